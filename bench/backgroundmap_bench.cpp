@@ -5,7 +5,10 @@
 // its memory stays that of a few lines (run it alone under /usr/bin/time -v
 // for the peak). Showing a 10,000 by 10,000 pixel JPEG with its far corner
 // in view decodes only that part, at every zoom in the memory of a view
-// (each zoom alone under /usr/bin/time -v).
+// (each zoom alone under /usr/bin/time -v). On the largest picture the
+// dialog writes, a page step at the bottom of the map panel should show
+// within about half a second at every zoom, in the same memory: the
+// picture's restart markers let each part decode from its own lines.
 
 #include "editor/formnewbgimage.h"
 #include "editor/frmeditor.h"
@@ -22,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -115,6 +119,59 @@ void BM_ShowHugeJpegAtZoom(benchmark::State& state)
         state.SkipWithError("the picture was not shown at the zoom's scale");
 }
 BENCHMARK(BM_ShowHugeJpegAtZoom)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+// The largest picture the dialog writes (131 km at 500 pixels per km,
+// 65,500 pixels a side, about 600 MB), made once, band by band.
+std::string LargestJpeg()
+{
+    static const std::string file = [] {
+        const fs::path path = BenchFolder() / "largest.jpg";
+        const TGridMapLines grid(131, 131, 500);
+        QFile out(QString::fromStdString(path.string()));
+        QString error;
+        if (!out.open(QIODevice::WriteOnly) ||
+            !WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
+                              [&grid](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error))
+            return std::string();
+        return path.string();
+    }();
+    return file;
+}
+
+// Shows the largest picture at a zoom (1 to 4: 1:1 to 1:8), scrolled to
+// its bottom; each iteration is one page step upwards in a view of the map
+// panel's size (a new part is decoded for each). The showing itself (the
+// first read through the file) is counted apart, as "show s".
+void BM_PageStepAtTheBottomOfTheLargest(benchmark::State& state)
+{
+    const std::string file = LargestJpeg();
+    if (file.empty()) {
+        state.SkipWithError("the picture was not written");
+        return;
+    }
+    const int zoom = static_cast<int>(state.range(0));
+    TFrmEditor frame;
+    frame.SetProject(std::make_unique<TVLProject>());
+    frame.Project->BackgroundMapFileName = file;
+    frame.Project->BackgroundMapScale = 200;
+    const auto start = std::chrono::steady_clock::now();
+    frame.tbMapClick(); // shows the panel at 1:8
+    frame.tbMapZoom->setValue(zoom);
+    const int side = frame.Image1->height();
+    QImage view(150, 400, QImage::Format_RGB32);
+    frame.Image1->render(&view, QPoint(), QRegion(side - 150, side - 400, 150, 400));
+    state.counters["show s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (side != 65500 >> (zoom - 1)) {
+        state.SkipWithError("the picture was not shown at the zoom's scale");
+        return;
+    }
+    int top = side - 400;
+    for (auto _ : state) {
+        top = top >= 800 ? top - 400 : side - 400;
+        frame.Image1->render(&view, QPoint(), QRegion(side - 150, top, 150, 400));
+    }
+}
+BENCHMARK(BM_PageStepAtTheBottomOfTheLargest)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

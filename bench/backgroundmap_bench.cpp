@@ -15,6 +15,7 @@
 #include "editor/jpegwriter.h"
 #include "editor/mappicture.h"
 #include "model/vlproject.h"
+#include "platform/gui/dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,6 +61,8 @@ void CreateBackground(benchmark::State& state, const char* x, const char* y, con
     dialog.edX->setText(x);
     dialog.EdY->setText(y);
     dialog.EdResolution->setText(r);
+    // Each time after the first, the picture written before is replaced.
+    TScopedDialogResponder replace([](const TDialogRequest&) { return TDialogAnswer{mrYes, ""}; });
     for (auto _ : state) {
         project.BackgroundMapFileName.clear();
         dialog.bCreateClick();
@@ -79,21 +82,25 @@ BENCHMARK(BM_CreateDefaultBackground)->Unit(benchmark::kMillisecond);
 void BM_CreateLargestBackground(benchmark::State& state) { CreateBackground(state, "131", "131", "500"); }
 BENCHMARK(BM_CreateLargestBackground)->Unit(benchmark::kSecond)->Iterations(1);
 
-// A 10,000 pixel square JPEG of the grid kind (40 km at 250 pixels per
-// km), made once, band by band, so that the memory measured is the view's.
+// A grid picture of x by y km at r pixels per km written band by band, so
+// that the memory measured is the view's; "" when it cannot be written.
+std::string GridJpeg(const char* name, int x, int y, int r)
+{
+    const fs::path path = BenchFolder() / name;
+    const TGridMapLines grid(x, y, r);
+    QFile out(QString::fromStdString(path.string()));
+    QString error;
+    if (!out.open(QIODevice::WriteOnly) ||
+        !WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
+                          [&grid](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error))
+        return std::string();
+    return path.string();
+}
+
+// A 10,000 pixel square JPEG (40 km at 250 pixels per km), made once.
 std::string HugeJpeg()
 {
-    static const std::string file = [] {
-        const fs::path path = BenchFolder() / "huge.jpg";
-        const TGridMapLines grid(40, 40, 250);
-        QFile out(QString::fromStdString(path.string()));
-        QString error;
-        if (!out.open(QIODevice::WriteOnly) ||
-            !WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
-                              [&grid](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error))
-            return std::string();
-        return path.string();
-    }();
+    static const std::string file = GridJpeg("huge.jpg", 40, 40, 250);
     return file;
 }
 
@@ -121,20 +128,10 @@ void BM_ShowHugeJpegAtZoom(benchmark::State& state)
 BENCHMARK(BM_ShowHugeJpegAtZoom)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
 // The largest picture the dialog writes (131 km at 500 pixels per km,
-// 65,500 pixels a side, about 600 MB), made once, band by band.
+// 65,500 pixels a side, about 600 MB), made once.
 std::string LargestJpeg()
 {
-    static const std::string file = [] {
-        const fs::path path = BenchFolder() / "largest.jpg";
-        const TGridMapLines grid(131, 131, 500);
-        QFile out(QString::fromStdString(path.string()));
-        QString error;
-        if (!out.open(QIODevice::WriteOnly) ||
-            !WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
-                              [&grid](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error))
-            return std::string();
-        return path.string();
-    }();
+    static const std::string file = GridJpeg("largest.jpg", 131, 131, 500);
     return file;
 }
 
@@ -161,7 +158,7 @@ void BM_PageStepAtTheBottomOfTheLargest(benchmark::State& state)
     QImage view(150, 400, QImage::Format_RGB32);
     frame.Image1->render(&view, QPoint(), QRegion(side - 150, side - 400, 150, 400));
     state.counters["show s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (side != 65500 >> (zoom - 1)) {
+    if (side != (65500 + (1 << (zoom - 1)) - 1) >> (zoom - 1)) {
         state.SkipWithError("the picture was not shown at the zoom's scale");
         return;
     }

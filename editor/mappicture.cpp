@@ -5,11 +5,18 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // Decoded beyond the view on each side, so that scrolling a little needs no
 // new decoding.
 constexpr int Margin = 256;
+// Above and below, the margin is as many lines of the file at every scale:
+// each line of a JPEG is decoded across the file's whole width, so lines
+// cost what they cost at 1:1, and smaller scrolls decode only the strip
+// they expose.
+int LinesMargin(int divisor) { return std::max(32, Margin / divisor); }
 
 int Shown(int full, int divisor) { return (full + divisor - 1) / divisor; }
 
@@ -49,9 +56,10 @@ bool TMapPicture::Open(const QString& file, int divisor)
     if (!full.isValid())
         return false;
     const QSize size(Shown(full.width(), divisor), Shown(full.height(), divisor));
-    // The first part (or the whole picture) is decoded now, so a picture
-    // that cannot be read is found before it is taken.
-    const QRect first = byParts ? QRect(QPoint(0, 0), size).intersected(QRect(0, 0, 2 * Margin, 2 * Margin))
+    // A first small part (or the whole picture) is decoded now, so a
+    // picture that cannot be read is found before it is taken; the view
+    // decodes its own part when it is painted.
+    const QRect first = byParts ? QRect(QPoint(0, 0), size).intersected(QRect(0, 0, 64, 64))
                                 : QRect(QPoint(0, 0), size);
     const QImage part = byParts ? jpeg->Decode(divisor, first) : DecodeWhole(file, divisor, size);
     if (part.isNull())
@@ -87,7 +95,8 @@ void TMapPicture::paintEvent(QPaintEvent* event)
     if (wanted.isEmpty() || FFile.isEmpty())
         return;
     if (!FPartRect.contains(wanted)) {
-        const QRect area = wanted.adjusted(-Margin, -Margin, Margin, Margin).intersected(rect());
+        const int lines = LinesMargin(FDivisor);
+        const QRect area = wanted.adjusted(-Margin, -lines, Margin, lines).intersected(rect());
         // A part that cannot be read stays empty (and is not tried again
         // until the view leaves it); the parts around it still show.
         FPart = FByParts ? FJpeg.Decode(FDivisor, area) : QImage();

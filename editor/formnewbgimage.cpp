@@ -244,15 +244,20 @@ void TFormNewBGImage::bCreateClick()
         return;
     }
     const std::string fileName = *folder + QToAnsi(edFilename->text());
+    const std::string disk = DiskPath(fileName);
     QString error;
-    {
+    if (IsWriteProtected(disk)) {
+        error = QString::fromStdString(WriteErrorText(disk, EACCES));
+    } else if (FileExists(disk) &&
+               MessageDlg(GetMessageText("unewbgimage_replace") + fileName, mtConfirmation, mbYesNo) != mrYes) {
+        // The picture there may be a map the author drew; No keeps it and
+        // leaves the dialog open for another size or for Cancel.
+        return;
+    } else {
         TBusyCursor busy;
         const TGridMapLines map(x, y, r);
-        const std::string disk = DiskPath(fileName);
         QSaveFile out(QString::fromStdString(disk));
-        if (IsWriteProtected(disk))
-            error = QString::fromStdString(WriteErrorText(disk, EACCES));
-        else if (!out.open(QIODevice::WriteOnly))
+        if (!out.open(QIODevice::WriteOnly))
             error = out.errorString();
         else if (!WriteJpegByLines(out, map.Width(), map.Height(), JpegQuality,
                                    [&map](int line, unsigned char* rgb) { map.Line(line, rgb); }, error))

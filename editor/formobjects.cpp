@@ -71,6 +71,9 @@ void TFormObjects::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
+    // Shown from a tool button or menu, the tool window takes the keyboard
+    // (Escape closes it) without a click into it first.
+    activateWindow();
 }
 
 void TFormObjects::FormShow()

@@ -83,9 +83,10 @@ QImage ReadPicture(const std::string& ansiPath)
     return reader.read();
 }
 
-QPixmap LogoPixmap(const QImage& logo)
+// The logo within the frame, which it must not cover.
+QPixmap LogoPixmap(const QImage& logo, const QLabel* frame)
 {
-    return QPixmap::fromImage(logo.scaled(LogoWidth, LogoHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return QPixmap::fromImage(logo.scaled(frame->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace
@@ -142,7 +143,9 @@ TFormProjectProperties::TFormProjectProperties(QWidget* parent) : QDialog(parent
     Image1 = Named(new QLabel(tsPresentation), "Image1");
     Image1->setFixedSize(LogoWidth, LogoHeight);
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A styled frame shows all four sides; a sunken panel's light sides
+    // vanish against the page.
+    Image1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     // A picture, not a text of the language file.
     SetTranslatable(Image1, false);
     bLoadLogo = Named(new QPushButton("Load...", tsPresentation), "bLoadLogo");
@@ -202,7 +205,7 @@ void TFormProjectProperties::FillFromProject(TVLProject* project)
     if (!Project->LogoPath.empty() && FileExists(DiskPath(Project->LogoPath))) {
         const QImage logo = ReadPicture(Project->LogoPath);
         if (!logo.isNull())
-            Image1->setPixmap(LogoPixmap(logo));
+            Image1->setPixmap(LogoPixmap(logo, Image1));
     }
     PageControl1->setCurrentIndex(0);
 }
@@ -219,11 +222,19 @@ bool TFormProjectProperties::LoadLogo(const std::string& path)
 {
     const QImage logo = ReadPicture(path);
     if (logo.isNull()) {
-        // The logo shown so far, and its path, stay.
-        MessageDlg(GetMessageText("uprojprops_badlogo") + path, mtError, mbOK);
+        // The logo shown so far, and its path, stay. A picture that could
+        // be read but not held is told by its size.
+        const QSize size = QImageReader(QString::fromStdString(DiskPath(path))).size();
+        const qint64 limit = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
+        if (size.isValid() && limit > 0 && static_cast<qint64>(size.width()) * size.height() * 4 > limit)
+            MessageDlg(GetMessageText("uprojprops_logo_too_large") + path + "\r\n" + std::to_string(size.width()) +
+                           " x " + std::to_string(size.height()) + " Pixel",
+                       mtError, mbOK);
+        else
+            MessageDlg(GetMessageText("uprojprops_badlogo") + path, mtError, mbOK);
         return false;
     }
-    Image1->setPixmap(LogoPixmap(logo));
+    Image1->setPixmap(LogoPixmap(logo, Image1));
     Image1->setToolTip(AnsiToQ(path));
     return true;
 }

@@ -147,6 +147,9 @@ void TFormRouteDefinitions::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
+    // Shown from a tool button or menu, the tool window takes the keyboard
+    // (Escape closes it) without a click into it first.
+    activateWindow();
 }
 
 void TFormRouteDefinitions::keyPressEvent(QKeyEvent* event)

@@ -112,6 +112,9 @@ void TFormStations::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
+    // Shown from a tool button or menu, the tool window takes the keyboard
+    // (Escape closes it) without a click into it first.
+    activateWindow();
 }
 
 int TFormStations::ChosenRow(const QListWidget* list) const

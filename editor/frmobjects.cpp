@@ -113,10 +113,13 @@ TFrmObjects::TFrmObjects(QWidget* parent, const char* name) : QWidget(parent)
     QLabel* values[] = {lDescription, lAutor, lBitmaps, lCopyright};
     for (int i = 0; i < 4; ++i) {
         info->addWidget(MakeLabel(details, nullptr, captions[i]), i, 0, Qt::AlignTop);
-        values[i]->setFixedWidth(220);
+        // The values wrap at the width left beside the captions, whatever
+        // the window's width and whether the scroll bar shows.
+        values[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         values[i]->setWordWrap(true);
         info->addWidget(values[i], i, 1);
     }
+    info->setColumnStretch(1, 1);
     info->setRowStretch(4, 1);
     Panel1->setWidget(details);
     const QMargins margins = info->contentsMargins();

@@ -104,6 +104,9 @@ void Encode(TJpegWriting& w, int width, int height, int quality, const TJpegLine
     jpeg_set_defaults(&w.Info);
     jpeg_set_quality(&w.Info, quality, TRUE);
     w.Info.optimize_coding = FALSE;
+    // A restart marker before each line of blocks lets a reader begin
+    // decoding at any line of blocks, not only at the top.
+    w.Info.restart_in_rows = 1;
     jpeg_start_compress(&w.Info, TRUE);
     for (int next = 0; next < height;) {
         const int lines = std::min(BandLines, height - next);

@@ -2,7 +2,9 @@
 // Writes a JPEG file a band of lines at a time, so that a picture of any
 // size is written in the memory of a few lines: the caller hands out each
 // line of pixels when the encoder asks for it. Baseline JPEG, three colour
-// components, no whole-picture optimisation (which would hold the picture).
+// components, no whole-picture optimisation (which would hold the picture),
+// with a restart marker before each line of blocks (so that a reader can
+// start at any of them).
 
 #include <QString>
 

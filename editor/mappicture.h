@@ -3,10 +3,13 @@
 // or 1:8 of its size. The widget takes the size of the whole picture at
 // that scale, but decodes only the part in view (with a margin for
 // scrolling), so a large picture shows at every scale in the memory of a
-// view. Pictures whose reader cannot decode a part (all but JPEG, as Qt
-// ships them) are decoded whole at the scale, within Qt's image memory
-// limit.
+// view. JPEG pictures are read by parts (see TJpegParts), which also
+// refuses those cut short; pictures of other kinds are decoded whole at the
+// scale, within Qt's image memory limit.
 
+#include "editor/jpegreader.h"
+
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -32,9 +35,12 @@ protected:
 private:
     QString FFile;
     int FDivisor = 1;
-    // Whether the file's reader decodes parts at a scale, or the whole
-    // picture is held.
+    // A JPEG picture is decoded by parts, any other is held whole. The
+    // JPEG's structure stays for the next scale of the same file.
     bool FByParts = false;
+    TJpegParts FJpeg;
+    QDateTime FJpegTime;
+    qint64 FJpegBytes = -1;
     QImage FPart;
     QRect FPartRect;
 };

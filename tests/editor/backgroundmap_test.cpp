@@ -5,6 +5,7 @@
 
 #include "editor/formbgmap.h"
 #include "editor/formnewbgimage.h"
+#include "editor/jpegreader.h"
 #include "editor/jpegwriter.h"
 #include "editor/mappicture.h"
 #include "model/vlproject.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -166,6 +168,63 @@ TEST_F(BackgroundMapTest, CreateRefusesWhatCannotBeDoneAndKeepsTheProject)
     unchanged();
 }
 
+TEST_F(BackgroundMapTest, CreateAsksBeforeReplacingAPicture)
+{
+    TFormNewBGImage* d = NewImage();
+    SetSize("1", "1", "100");
+    const std::string file = Program + "Hill Background.jpg";
+    PutFile("Hill Background.jpg", "drawn");
+    int answer = mrNo;
+    Answer = [&](const TDialogRequest& r) { return TDialogAnswer{r.Buttons == mbYesNo ? answer : mrOk, ""}; };
+    d->show();
+    d->bCreate->click();
+    EXPECT_EQ(CountMessages(GetMessageText("unewbgimage_replace") + file), 1);
+    EXPECT_EQ(FileBytes("Hill Background.jpg"), "drawn");
+    EXPECT_EQ(Project.BackgroundMapFileName, "old.jpg");
+    EXPECT_TRUE(d->isVisible());
+
+    answer = mrYes;
+    d->bCreate->click();
+    EXPECT_EQ(QImage(QString::fromStdString(file)).size(), QSize(100, 100));
+    EXPECT_EQ(Project.BackgroundMapFileName, file);
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST_F(BackgroundMapTest, PartsFromRestartsShowWhatTheWholePictureShows)
+{
+    const TGridMapLines grid(4, 12, 250);
+    const QString file = QString::fromStdString(Program + "parts.jpg");
+    QFile out(file);
+    QString error;
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) &&
+                WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
+                                 [&](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error));
+    out.close();
+    TJpegParts parts;
+    ASSERT_TRUE(parts.Open(file));
+    EXPECT_TRUE(parts.HasRestarts());
+    for (int d : {1, 2, 4, 8}) {
+        // From a line of blocks on, and from within one.
+        for (int top : {2320, 2333}) {
+            const QRect area(336 / d, top / d, 200 / d, 480 / d);
+            QImageReader reader(file);
+            reader.setScaledSize(QSize(1000 / d, 3000 / d));
+            const QImage whole = reader.read().copy(area).convertToFormat(QImage::Format_RGB32);
+            const QImage part = parts.Decode(d, area);
+            ASSERT_EQ(part.size(), area.size()) << d;
+            int worst = 0;
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x) {
+                    const QRgb a = part.pixel(x, y);
+                    const QRgb b = whole.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(worst, 8) << d << " " << top;
+        }
+    }
+}
+
 TEST_F(BackgroundMapTest, GridLinesLieOnTheirTrueHundredMetrePlaces)
 {
     // 2 km by 1 km at 255 pixels per km.
@@ -268,6 +327,22 @@ TEST_F(BackgroundMapTest, PreviewDecodesJpegAtOneEighth)
     FormBGMap->EdScale->setText("100");
     FormBGMap->Button2->click();
     EXPECT_EQ(CountMessages(GetMessageText("ubgmap_unreadable") + Program + "cut.png"), 2);
+    // So is a JPEG cut off, with restart markers (as written here) or
+    // without (as other programs write), though its decoder only warns.
+    const TGridMapLines grid(8, 8, 250);
+    QFile written(QString::fromStdString(Program + "cut1.jpg"));
+    QString error;
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly) &&
+                WriteJpegByLines(written, grid.Width(), grid.Height(), 80,
+                                 [&](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error));
+    written.close();
+    QImage(QString::fromStdString(Program + "cut1.jpg")).save(QString::fromStdString(Program + "cut2.jpg"), "jpeg");
+    for (const char* name : {"cut1.jpg", "cut2.jpg"}) {
+        fs::resize_file(Program + name, 5000);
+        FormBGMap->edfilename->setText(QString::fromStdString(Program + name));
+        FormBGMap->Button2->click();
+        EXPECT_EQ(CountMessages(GetMessageText("ubgmap_unreadable") + Program + name), 1) << name;
+    }
     // So is a mistyped name of no file at all.
     FormBGMap->edfilename->setText(QString::fromStdString(Program + "nowhere.png"));
     FormBGMap->Button2->click();

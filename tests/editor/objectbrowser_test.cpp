@@ -10,6 +10,7 @@
 #include "model/vlobject.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QListWidget>
 #include <QPushButton>
 #include <QApplication>
@@ -195,6 +196,16 @@ TEST_F(ObjectBrowserTest, ListsStayInPlaceAndLongTextsWrap)
     for (QLabel* label : {frame.lDescription, frame.lCopyright}) {
         EXPECT_GT(label->height(), label->fontMetrics().height() + 4);
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    // Beside the area's scroll bar, and where it was when widened.
+    const int left = frame.lDescription->x();
+    for (int width : {300, 700}) {
+        frame.resize(width, 480);
+        QApplication::processEvents();
+        QWidget* area = frame.Panel1->viewport();
+        for (QLabel* label : {frame.lDescription, frame.lCopyright})
+            EXPECT_LE(label->mapTo(area, QPoint(label->width(), 0)).x(), area->width()) << width;
+        EXPECT_EQ(frame.lDescription->x(), left) << width;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "model/vlproject.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -133,6 +134,18 @@ TEST_F(ProjectDialogsTest, PropertiesLogoAndStopSignChoices)
     };
     FormProjectProperties->bLoadLogo->click();
     EXPECT_EQ(CountMessages(GetMessageText("uprojprops_badlogo") + Program + "notapicture.jpg"), 1);
+    EXPECT_EQ(FormProjectProperties->Image1->toolTip().toStdString(), picture);
+    // So is a picture too large to be held, and it is told so.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    QImage(600, 500, QImage::Format_RGB32).save(QString::fromStdString(Program + "large.jpg"));
+    Answer = [&](const TDialogRequest& r) {
+        return r.Kind == TDialogKind::OpenFile ? TDialogAnswer{mrOk, Program + "large.jpg"} : TDialogAnswer{};
+    };
+    FormProjectProperties->bLoadLogo->click();
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_EQ(CountMessages(GetMessageText("uprojprops_logo_too_large") + Program + "large.jpg\r\n600 x 500 Pixel"),
+              1);
     EXPECT_EQ(FormProjectProperties->Image1->toolTip().toStdString(), picture);
 
     TFormProjectProperties::SelectObjectFile = [](std::string& file) {

@@ -13,6 +13,8 @@
 #include "editor/startupforms.h"
 #include "model/vlobject.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 class ProgramTest : public StartupTest {};
@@ -39,6 +41,24 @@ const std::string EditorWindows[] = {
     "FormFreeObjProperties", "FormMoveEverything", "FormPackage", "FormPredefinedObjects", "FormCreatePackage",
     "FormTrackTypes", "FormReplace", "FormSetBveFolder"};
 
+// Checks that Escape closes window, pressed where the keyboard is when the
+// window is shown: its focus widget, else the first that takes Tab.
+void ExpectEscapeCloses(QWidget* window)
+{
+    window->show();
+    QApplication::processEvents();
+    QWidget* target = window->focusWidget();
+    for (QWidget* w = window->nextInFocusChain(); !target && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled())
+            target = w;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target ? target : window, &press);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " stays open after Escape in "
+                                      << (target ? target->objectName().toStdString() : "the window");
+    window->hide();
+}
+
 } // namespace
 
 TEST_P(EveryWindowShowsItsButtonsAt800x600, Editor)
@@ -48,6 +68,7 @@ TEST_P(EveryWindowShowsItsButtonsAt800x600, Editor)
     if (name == "FormSetBveFolder") {
         TFormSetBveFolder dialog(FormOptions);
         windowfit::ExpectButtonsShown(&dialog);
+        ExpectEscapeCloses(&dialog);
         return;
     }
     if (name == "FormMain") {
@@ -56,10 +77,15 @@ TEST_P(EveryWindowShowsItsButtonsAt800x600, Editor)
         FormMain->EnableProjectCommands(true);
     }
     for (QWidget* form : ApplicationForms())
-        if (form->objectName().toStdString() == name)
+        if (form->objectName().toStdString() == name) {
             // The wizard goes back from its second page on.
-            return windowfit::ExpectButtonsShown(form, name == "CreateProj_Wizard" ? std::set<std::string>{"Back"}
-                                                                                     : std::set<std::string>{});
+            windowfit::ExpectButtonsShown(form, name == "CreateProj_Wizard" ? std::set<std::string>{"Back"}
+                                                                              : std::set<std::string>{});
+            // Escape closes every window but the main one.
+            if (name != "FormMain")
+                ExpectEscapeCloses(form);
+            return;
+        }
     ADD_FAILURE() << "no window " << name;
 }
 

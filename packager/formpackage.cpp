@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -222,8 +223,12 @@ void TFormPackage::Build(const std::string& RouteName, const std::string& Pictur
     // 7. Installer, archive, trailer.
     const std::string packageName = NativeFileName(PackageFileName(RouteName));
     const std::string P = work + packageName;
-    if (!CopyFile(FRoot + "kalmiro/kalmiro", P, true))
-        throw std::runtime_error("Cannot copy the installer \"" + FRoot + "kalmiro/kalmiro\" to \"" + P + "\"");
+    if (!CopyFile(FRoot + "kalmiro/kalmiro", P, true)) {
+        const int error = errno;
+        throw std::runtime_error("Cannot copy the installer \"" + FRoot + "kalmiro/kalmiro\" to \"" + P + "\". " +
+                                 (FileExists(FRoot + "kalmiro/kalmiro") ? WriteErrorText(P, error)
+                                                                        : std::string(std::strerror(error)) + "."));
+    }
     JoinFiles(P, zipName, "0");
     JoinFiles(P, "0", PackageTag);
     Step(15);

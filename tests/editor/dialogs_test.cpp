@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 TEST(Dialogs, DefaultAnswerIsTheSafeButton)
 {
     EXPECT_EQ(DefaultMessageAnswer(mbYesNoCancel), mrCancel);
@@ -119,4 +124,46 @@ TEST(Dialogs, FilterConversion)
     EXPECT_EQ(DialogFilterToQt("Pictures|*.bmp;*.jpg|All files|*.*"), "Pictures (*.bmp *.jpg);;All files (*.*)");
     EXPECT_EQ(DialogFilterToQt("Objects (*.b3d)|*.b3d;*.csv"), "Objects (*.b3d *.csv)");
     EXPECT_EQ(DialogFilterToQt(""), "");
+}
+
+// The save dialog's default extension is added before the replace question,
+// so a name typed without it is asked about like one typed with it.
+TEST(Dialogs, SaveDialogAsksAboutTheNameWithItsExtension)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vl_savedlg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "old.vlp") << "x";
+    struct TCase {
+        std::string Typed;
+        int Answer;
+        bool Chosen;
+        std::string Name;
+        int Questions;
+    };
+    for (const TCase& c : std::vector<TCase>{{"old", mrNo, false, "old", 1},
+                                             {"old", mrYes, true, "old.vlp", 1},
+                                             {"new", mrNo, true, "new.vlp", 0},
+                                             {"old.vlp", mrNo, true, "old.vlp", 0}, // the dialog asked itself
+                                             {"old.txt", mrNo, true, "old.txt", 0}}) {
+        std::vector<TDialogRequest> questions;
+        TScopedDialogResponder r([&](const TDialogRequest& req) {
+            if (req.Kind == TDialogKind::MessageBox) {
+                questions.push_back(req);
+                return TDialogAnswer{c.Answer, {}};
+            }
+            return TDialogAnswer{mrOk, (dir / c.Typed).string()};
+        });
+        TFileDialogParams params{"Save project as...", "Velkast Projects|*.vlp", dir.string(), {}, "vlp"};
+        EXPECT_EQ(PromptForSaveFile(params), c.Chosen) << c.Typed;
+        if (c.Chosen) {
+            EXPECT_EQ(params.FileName, (dir / c.Name).string());
+        }
+        ASSERT_EQ(static_cast<int>(questions.size()), c.Questions) << c.Typed;
+        if (c.Questions) {
+            EXPECT_EQ(questions[0].Text, "old.vlp already exists.\r\nDo you want to replace it?");
+            EXPECT_EQ(questions[0].Buttons, mbYesNo);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }

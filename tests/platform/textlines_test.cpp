@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -106,5 +112,55 @@ TEST(TextLines, WriteProtectedFilesAreKept)
     EXPECT_TRUE(SaveLines(file, {"new"}));
     EXPECT_FALSE(IsWriteProtected((dir / "none").string()));
     EXPECT_EQ(WriteErrorText((dir / "none").string(), ENOSPC), "No space left on device.");
+    fs::remove_all(dir);
+}
+
+// A file saved or copied through a symbolic link is the file the link
+// points to: the link stays, and the file keeps its mode and group. A copy
+// that cannot be finished (a file size limit stands in for a full disk)
+// leaves nothing behind, not even a cut-off file.
+TEST(TextLines, WritesGoThroughLinksAndArriveWholeOrNotAtAll)
+{
+    fs::path dir = fs::temp_directory_path() / ("vl_link_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "real");
+    const std::string real = (dir / "real" / "route.vlp").string(), link = (dir / "route-link.vlp").string();
+    ASSERT_TRUE(SaveLines(real, {"old"}));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 4321, 4321), 0);
+    }
+    fs::create_symlink("real/route.vlp", link);
+
+    for (const auto& write : std::vector<std::function<bool()>>{
+             [&] { return SaveLines(link, {"new"}); },
+             [&] { return SaveLines(real + ".src", {"copied"}) && CopyFile(real + ".src", link, false); }}) {
+        ASSERT_TRUE(write());
+        EXPECT_TRUE(fs::is_symlink(link));
+        struct stat st {};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        if (root) {
+            EXPECT_EQ(st.st_gid, 4321u);
+        }
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(real, bytes));
+    EXPECT_EQ(bytes, "copied\r\n");
+
+    ASSERT_TRUE(SaveLines(real + ".big", TStrings(1000, "a line of an object file")));
+    struct rlimit old {}, small {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool copied = CopyFile(real + ".big", (dir / "cut.b3d").string(), false);
+    const int error = errno;
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // real/, the link
     fs::remove_all(dir);
 }

@@ -334,6 +334,7 @@ TFormExport::TFormExport(QWidget* parent) : QDialog(parent)
     TabSheet3->setObjectName("TabSheet3");
     PageControl1->addTab(TabSheet3, "Completed");
     lExportCompleted = NamedLabel("Export completed.", TabSheet3, "lExportCompleted");
+    lExportCompleted->setWordWrap(true);
     lFilelist = NamedLabel("File list", TabSheet3, "lFilelist");
     lbFilelist = new QListWidget(TabSheet3);
     lbFilelist->setObjectName("lbFilelist");
@@ -740,24 +741,20 @@ bool TFormExport::CopyToBveFolder()
 {
     if (!ExportDone || !CheckBveFolder() || !CheckNames())
         return false;
-    lCopy->show();
-    ProgressBarCopy->show();
-    ProgressBarCopy->setValue(0);
-
     const std::string routeDir = RouteFolder();
     const std::string objDir = ObjectFolder();
-    ForceDirectories(routeDir);
-    ForceDirectories(objDir);
-
     const std::string routeFile = DiskPath(routeDir, Name() + ".csv");
     // A route file of another export (or of another route) is replaced only
     // when the user says so.
     if (!FWrittenRoutes.count(routeFile) && !ConfirmReplace(routeFile)) {
-        lCopy->hide();
-        ProgressBarCopy->hide();
         ShowOutcome("texport_not_written", ShownPath(routeFile) + "\r\n" + Trim(GetMessageText("texport_kept")));
         return false;
     }
+    lCopy->show();
+    ProgressBarCopy->show();
+    ProgressBarCopy->setValue(0);
+    ForceDirectories(routeDir);
+    ForceDirectories(objDir);
     for (const auto& [file, lines] : {std::pair{routeFile, &RouteFileLines},
                                       std::pair{DiskPath(routeDir, Name() + "_credits.txt"), &CreditsLines}}) {
         if (!SaveLines(file, *lines)) {
@@ -792,6 +789,8 @@ bool TFormExport::CopyToBveFolder()
     }
     ProgressBarCopy->setValue(100);
     if (!failed.empty()) {
+        // The route is there, but not whole: the page says so, not "Completed.".
+        ShowOutcome("texport_copy_failed", JoinLines(failed));
         MessageDlg(MessageWith("texport_copy_failed", JoinLines(failed)), mtWarning, mbOK);
         return false;
     }

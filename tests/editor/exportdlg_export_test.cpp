@@ -332,6 +332,7 @@ TEST_F(ExportDialogTest, FailedCopiesAreReportedTogetherAndNotCalledSuccess)
                                     "tracks\\brown.b3d: No such file or directory.\r\n"
                                     "misc\\tree1.b3d: No such file or directory.\r\n");
     EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->lExportCompleted->text(), AnsiToQ(Trim(GetMessageText("texport_copy_failed"))));
     // The rest arrived; the simulator was not started on an incomplete route.
     std::set<std::string> expected = ExpectedObjects();
     expected.erase("tracks/brown.b3d");

@@ -238,7 +238,8 @@ void TFormPackage::Build(const std::string& RouteName, const std::string& Pictur
     const std::string done = FRoot + "completed_packages";
     if (!DirectoryExists(done))
         ForceDirectories(done);
-    const std::string finished = done + "/" + packageName;
+    // A link in its place stays a link to the new package.
+    const std::string finished = LinkTarget(done + "/" + packageName);
     // An earlier package the user write-protected is kept as well.
     if (IsWriteProtected(finished))
         throw std::runtime_error("Cannot write file \"" + finished + "\". " + WriteErrorText(finished, EACCES));

@@ -3,6 +3,7 @@
 // dialogue, answered through the dialog responder.
 
 #include "startuptesthelpers.h"
+#include "tests/platform/filesizelimit.h"
 
 #include "editor/createprojwizard.h"
 #include "editor/formexport.h"
@@ -21,10 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <csignal>
 #include <cstring>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -297,15 +296,10 @@ TEST_F(FormMainTest, SaveKeepsAWriteProtectedFileAndNamesWhyItFailed)
 
     // A disk that takes no more (a file size limit stands in for a full one)
     // is named with the system's words.
-    struct rlimit old {}, small {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    small = old;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    Main()->menuSaveClick();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        TFileSizeLimit full(16);
+        Main()->menuSaveClick();
+    }
     EXPECT_EQ(CountMessages(GetMessageText("tmain_errorsaving") + Program + "hill2.vlp\r\n" + std::strerror(EFBIG) +
                             "."),
               1);

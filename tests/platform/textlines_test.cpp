@@ -1,15 +1,14 @@
 #include "platform/textlines.h"
 
 #include "platform/paths.h"
+#include "tests/platform/filesizelimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,16 +148,13 @@ TEST(TextLines, WritesGoThroughLinksAndArriveWholeOrNotAtAll)
     EXPECT_EQ(bytes, "copied\r\n");
 
     ASSERT_TRUE(SaveLines(real + ".big", TStrings(1000, "a line of an object file")));
-    struct rlimit old {}, small {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    small = old;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool copied = CopyFile(real + ".big", (dir / "cut.b3d").string(), false);
-    const int error = errno;
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool copied = true;
+    int error = 0;
+    {
+        TFileSizeLimit full(4096);
+        copied = CopyFile(real + ".big", (dir / "cut.b3d").string(), false);
+        error = errno;
+    }
     EXPECT_FALSE(copied);
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // real/, the link

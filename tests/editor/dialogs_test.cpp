@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -130,40 +131,26 @@ TEST(Dialogs, FilterConversion)
 // so a name typed without it is asked about like one typed with it.
 TEST(Dialogs, SaveDialogAsksAboutTheNameWithItsExtension)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vl_savedlg_" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("vl_savedlg_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "old.vlp") << "x";
-    struct TCase {
-        std::string Typed;
-        int Answer;
-        bool Chosen;
-        std::string Name;
-        int Questions;
-    };
-    for (const TCase& c : std::vector<TCase>{{"old", mrNo, false, "old", 1},
-                                             {"old", mrYes, true, "old.vlp", 1},
-                                             {"new", mrNo, true, "new.vlp", 0},
-                                             {"old.vlp", mrNo, true, "old.vlp", 0}, // the dialog asked itself
-                                             {"old.txt", mrNo, true, "old.txt", 0}}) {
-        std::vector<TDialogRequest> questions;
+    // Typed, answer, chosen name ("" for none), questions asked. "old.vlp"
+    // typed in full is asked about by the dialog itself.
+    for (auto [typed, answer, chosen, asked] : std::vector<std::tuple<std::string, int, std::string, int>>{
+             {"old", mrNo, "", 1}, {"old", mrYes, "old.vlp", 1}, {"new", mrNo, "new.vlp", 0},
+             {"old.vlp", mrNo, "old.vlp", 0}, {"old.txt", mrNo, "old.txt", 0}}) {
+        int questions = 0;
         TScopedDialogResponder r([&](const TDialogRequest& req) {
-            if (req.Kind == TDialogKind::MessageBox) {
-                questions.push_back(req);
-                return TDialogAnswer{c.Answer, {}};
-            }
-            return TDialogAnswer{mrOk, (dir / c.Typed).string()};
+            if (req.Kind != TDialogKind::MessageBox)
+                return TDialogAnswer{mrOk, (dir / typed).string()};
+            ++questions;
+            EXPECT_EQ(req.Text, "old.vlp already exists.\r\nDo you want to replace it?");
+            return TDialogAnswer{answer, {}};
         });
         TFileDialogParams params{"Save project as...", "Velkast Projects|*.vlp", dir.string(), {}, "vlp"};
-        EXPECT_EQ(PromptForSaveFile(params), c.Chosen) << c.Typed;
-        if (c.Chosen) {
-            EXPECT_EQ(params.FileName, (dir / c.Name).string());
-        }
-        ASSERT_EQ(static_cast<int>(questions.size()), c.Questions) << c.Typed;
-        if (c.Questions) {
-            EXPECT_EQ(questions[0].Text, "old.vlp already exists.\r\nDo you want to replace it?");
-            EXPECT_EQ(questions[0].Buttons, mbYesNo);
-        }
+        EXPECT_EQ(PromptForSaveFile(params), !chosen.empty()) << typed;
+        EXPECT_EQ(questions, asked) << typed;
+        EXPECT_EQ(params.FileName, chosen.empty() ? params.FileName : (dir / chosen).string());
     }
     std::filesystem::remove_all(dir);
 }

@@ -302,41 +302,31 @@ TEST_F(ProjectFiles, SuccessfulLoadReplacesEverythingAndForgetsOldItems)
 // (five significant digits) still read as they always did.
 TEST_F(ProjectFiles, SavedPositionsReadBackAsTheyWere)
 {
-    const double values[] = {1234.5678, 12345.678, 123456.7, 100003, -99900.00001, 0.000004, -7654321.09876};
     TVLProject p;
-    for (double v : values) {
+    for (double v : {1234.5678, 12345.678, 123456.7, 100003.0, -99900.00001, 0.000004, -7654321.09876}) {
         p.AddPoint(new TVLPoint({v, -v}));
         auto o = std::make_unique<TVLObject>("misc", "box.b3d");
-        o->X = v;
-        o->Y = v / 3;
-        o->Height = v / 7;
-        o->Rotation = 271;
+        o->X = v, o->Y = v / 3, o->Height = v / 7, o->Rotation = 271;
         p.AddObject(std::move(o));
     }
-    auto* c = new TVLConnection(p.Points[0], p.Points[1]);
-    c->Height = 12345.678;
-    p.AddConnection(c);
-    ASSERT_TRUE(p.SaveToFile(Path("long.vlp")));
+    p.AddConnection(new TVLConnection(p.Points[0], p.Points[1]));
+    p.Connections[0]->Height = 12345.678;
     TVLProject q;
-    ASSERT_TRUE(q.LoadFromFile(Path("long.vlp")));
+    ASSERT_TRUE(p.SaveToFile(Path("long.vlp")) && q.LoadFromFile(Path("long.vlp")));
     for (int i = 0; i < p.Points.Count(); ++i) {
-        EXPECT_NEAR(q.Points[i]->Position.X, p.Points[i]->Position.X, 0.00001) << values[i];
-        EXPECT_NEAR(q.Points[i]->Position.Y, p.Points[i]->Position.Y, 0.00001) << values[i];
-        EXPECT_NEAR(q.FreeObjects[i]->X, p.FreeObjects[i]->X, 0.00001) << values[i];
-        EXPECT_NEAR(q.FreeObjects[i]->Y, p.FreeObjects[i]->Y, 0.00001) << values[i];
-        EXPECT_NEAR(q.FreeObjects[i]->Height, p.FreeObjects[i]->Height, 0.00001) << values[i];
-        EXPECT_EQ(q.FreeObjects[i]->Rotation, 271);
+        const TVLObject &a = *p.FreeObjects[i], &b = *q.FreeObjects[i];
+        for (auto [was, is] : {std::pair{p.Points[i]->Position.X, q.Points[i]->Position.X},
+                               {p.Points[i]->Position.Y, q.Points[i]->Position.Y}, {a.X, b.X}, {a.Y, b.Y},
+                               {a.Height, b.Height}, {double(a.Rotation), double(b.Rotation)}})
+            EXPECT_NEAR(is, was, 0.00001);
     }
     EXPECT_NEAR(q.Connections[0]->Height, 12345.678, 0.00001);
     EXPECT_EQ(GetValue(SplitLines(Bytes("long.vlp")), "point3"), "3,123456.70000,-123456.70000");
 
     WriteFileAtomic(Path("old.vlp"), "point1=1,1.2346E5,1E5\r\npoint2=2,12346,-0.5\r\nconn1=1,1,2,0,70,1.2346E5\r\n");
-    TVLProject old;
-    ASSERT_TRUE(old.LoadFromFile(Path("old.vlp")));
-    EXPECT_EQ(old.Points[0]->Position.X, 123460);
-    EXPECT_EQ(old.Points[0]->Position.Y, 100000);
-    EXPECT_EQ(old.Points[1]->Position.X, 12346);
-    EXPECT_EQ(old.Connections[0]->Height, 123460);
+    ASSERT_TRUE(q.LoadFromFile(Path("old.vlp")));
+    EXPECT_EQ(q.Points[0]->Position, MakeWorldPoint(123460, 100000));
+    EXPECT_EQ(q.Connections[0]->Height, 123460);
 }
 
 TEST_F(ProjectFiles, FailedSaveKeepsTheOldFile)

@@ -1,31 +1,20 @@
 #pragma once
-// While one of these lives, a file cannot grow beyond the given size: writes
-// fail with EFBIG, standing in for a full disk. The signal the limit raises
-// is ignored meanwhile.
+// While one of these lives, files cannot grow beyond the given size: writes
+// fail with EFBIG, standing in for a full disk.
 
 #include <csignal>
 
 #include <sys/resource.h>
 
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
+struct TFileSizeLimit {
+    explicit TFileSizeLimit(rlim_t bytes) : Previous(std::signal(SIGXFSZ, SIG_IGN))
     {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FPrevious = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = FOld;
+        getrlimit(RLIMIT_FSIZE, &Old);
+        struct rlimit small = Old;
         small.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &small);
     }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FPrevious);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    struct rlimit FOld {};
-    void (*FPrevious)(int) = nullptr;
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Old), std::signal(SIGXFSZ, Previous); }
+    void (*Previous)(int);
+    struct rlimit Old {};
 };

@@ -86,6 +86,30 @@ TFormCreatePackage::TFormCreatePackage(QWidget* parent) : QDialog(parent)
         });
 }
 
+namespace {
+
+// A folder name below another: parts separated by "\" or "/", none of them
+// empty (no leading separator), "." or ".." (Windows drops trailing dots and
+// blanks, so "..." and ". ." count too), and no drive.
+bool IsFolderBelow(const std::string& dir)
+{
+    if (dir.find(':') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = dir.find_first_of("\\/", start);
+        const std::string part = dir.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // A separator at the end is allowed; nothing else may be empty.
+        if (part.empty() ? end != std::string::npos || start == 0 : part.find_first_not_of(". ") == std::string::npos)
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 void TFormCreatePackage::CollectFiles(TStrings& List, const std::string& Folder, const std::string& Prefix)
 {
     std::vector<fs::directory_entry> entries;
@@ -126,6 +150,15 @@ void TFormCreatePackage::CreatePackageClick()
     if (Trim(objDir).empty() || Trim(routeDir).empty()) {
         MessageDlg(GetMessageText("ucreatepackage_no_dirs"), mtError, mbOK);
         return;
+    }
+    // The folders lie below the BVE folder's railway\object and
+    // railway\route; "..", "." or a leading separator would reach files
+    // elsewhere (the user's own) and pack them.
+    for (const std::string& dir : {objDir, routeDir}) {
+        if (!IsFolderBelow(dir)) {
+            MessageDlg(GetMessageText("ucreatepackage_bad_dir") + dir, mtError, mbOK);
+            return;
+        }
     }
     if (!HasPackageHandler()) {
         MessageDlg(GetMessageText("ucreatepackage_no_packager"), mtError, mbOK);

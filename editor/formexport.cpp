@@ -334,6 +334,7 @@ TFormExport::TFormExport(QWidget* parent) : QDialog(parent)
     TabSheet3->setObjectName("TabSheet3");
     PageControl1->addTab(TabSheet3, "Completed");
     lExportCompleted = NamedLabel("Export completed.", TabSheet3, "lExportCompleted");
+    lExportCompleted->setWordWrap(true);
     lFilelist = NamedLabel("File list", TabSheet3, "lFilelist");
     lbFilelist = new QListWidget(TabSheet3);
     lbFilelist->setObjectName("lbFilelist");
@@ -543,7 +544,14 @@ bool TFormExport::IsPlainName(const std::string& name)
 
 std::string TFormExport::Sub() const { return leSubdir->Text(); }
 
-std::string TFormExport::Name() const { return leRoutefilename->Text(); }
+std::string TFormExport::Name() const
+{
+    // The window adds ".csv"; a name typed with it gets it once.
+    std::string name = leRoutefilename->Text();
+    if (name.size() > 4 && SameText(std::string_view(name).substr(name.size() - 4), ".csv"))
+        name.resize(name.size() - 4);
+    return name;
+}
 
 std::string TFormExport::BveFolder() const { return FormOptions ? FormOptions->BveFolder : std::string(); }
 
@@ -583,8 +591,21 @@ void TFormExport::FlushStatus()
 
 void TFormExport::reject()
 {
-    if (!FExporting)
-        QDialog::reject();
+    if (FExporting)
+        return;
+    if (ActivePage() == 2 && ExportDone && !RouteWritten && cbCopyfiles->isChecked() &&
+        MessageDlg(GetMessageText("texport_close_unwritten"), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    QDialog::reject();
+}
+
+void TFormExport::ShowOutcome(const std::string& key, const std::string& detail)
+{
+    const QString text = AnsiToQ(Trim(GetMessageText(key)));
+    lExportCompleted->setText(text);
+    QString more = AnsiToQ(detail);
+    more.remove('\r');
+    MemoStatus1->appendPlainText(more.isEmpty() ? text : text + "\n" + more);
 }
 
 void TFormExport::ExportBtnClick()
@@ -639,6 +660,7 @@ void TFormExport::ExportBtnClick()
     ExportStatusText->setText("Initializing...");
     PaintBox1->Clear();
     ExportDone = false;
+    RouteWritten = false;
 
     TProgressLink progress(this);
     TOptionsExportSettings settings;
@@ -701,7 +723,15 @@ void TFormExport::ExportBtnClick()
         lbFilelist->addItem(AnsiToQ(entry));
     lCopy->hide();
     ProgressBarCopy->hide();
-    MemoStatus1->setPlainText(MemoStatus->toPlainText());
+    // The writer ends its log with "Completed.", but nothing is in the BVE
+    // folder before Finish: the page says so until then.
+    TStrings log = StatusLines;
+    if (!log.empty() && log.back() == "Completed.")
+        log.pop_back();
+    MemoStatus1->clear();
+    for (const std::string& line : log)
+        MemoStatus1->appendPlainText(AnsiToQ(line));
+    lExportCompleted->setText(AnsiToQ(Trim(GetMessageText("texport_ready"))));
     ShowPage(2);
     if (!leftOut.empty())
         MessageDlg(LeftOutMessage(leftOut), mtWarning, mbOK);
@@ -711,22 +741,34 @@ bool TFormExport::CopyToBveFolder()
 {
     if (!ExportDone || !CheckBveFolder() || !CheckNames())
         return false;
+    const std::string routeDir = RouteFolder();
+    const std::string objDir = ObjectFolder();
+    const std::string routeFile = DiskPath(routeDir, Name() + ".csv");
+    // A route file of another export (or of another route) is replaced only
+    // when the user says so.
+    if (!FWrittenRoutes.count(routeFile) && !ConfirmReplace(routeFile)) {
+        ShowOutcome("texport_not_written", ShownPath(routeFile) + "\r\n" + Trim(GetMessageText("texport_kept")));
+        return false;
+    }
     lCopy->show();
     ProgressBarCopy->show();
     ProgressBarCopy->setValue(0);
-
-    const std::string routeDir = RouteFolder();
-    const std::string objDir = ObjectFolder();
     ForceDirectories(routeDir);
     ForceDirectories(objDir);
-
-    for (const auto& [file, lines] : {std::pair{DiskPath(routeDir, Name() + ".csv"), &RouteFileLines},
+    for (const auto& [file, lines] : {std::pair{routeFile, &RouteFileLines},
                                       std::pair{DiskPath(routeDir, Name() + "_credits.txt"), &CreditsLines}}) {
         if (!SaveLines(file, *lines)) {
-            MessageDlg(WriteFailedMessage("texport_write_failed", file, errno), mtError, mbOK);
+            const std::string why = WriteFailedMessage("texport_write_failed", file, errno);
+            lCopy->hide();
+            ProgressBarCopy->hide();
+            ShowOutcome("texport_not_written", why.substr(GetMessageText("texport_write_failed").size()));
+            MessageDlg(why, mtError, mbOK);
             return false;
         }
     }
+    RouteWritten = true;
+    FWrittenRoutes.insert(routeFile);
+    ShowOutcome("texport_completed");
 
     const std::string library = LibraryFolder();
     TStrings failed;
@@ -741,11 +783,14 @@ bool TFormExport::CopyToBveFolder()
         }
         const std::string target = DiskPath(objDir, entry);
         ForceDirectories(ExtractFilePath(target));
+        // Each copy arrives whole or not at all; the list says why not.
         if (!CopyFile(DiskPath(library, entry), target, false))
-            failed.push_back(entry);
+            failed.push_back(entry + ": " + WriteErrorText(target, errno));
     }
     ProgressBarCopy->setValue(100);
     if (!failed.empty()) {
+        // The route is there, but not whole: the page says so, not "Completed.".
+        ShowOutcome("texport_copy_failed", JoinLines(failed));
         MessageDlg(MessageWith("texport_copy_failed", JoinLines(failed)), mtWarning, mbOK);
         return false;
     }

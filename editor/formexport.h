@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ public:
     // The last export ran to its end (a route file was written, though
     // perhaps without reaching the destination).
     bool ExportDone = false;
+    // Finish has written that export's route file into the BVE folder.
+    bool RouteWritten = false;
 
     // Controls.
     QTabWidget* PageControl1;
@@ -153,7 +156,8 @@ public:
     bool Exporting() const { return FExporting; }
 
     // Escape and the close box end the dialog, except during an export: the
-    // writer lets the user interface run between its steps.
+    // writer lets the user interface run between its steps. After an export
+    // whose route Finish has not written yet, the user is asked first.
     void reject() override;
 
 protected:
@@ -173,8 +177,15 @@ private:
     void FlushStatus();
     static void MoveSelectionAway(QComboBox* mover, const QComboBox* other);
 
+    // The result page's first line and the end of its log say whether the
+    // route has been written (and why not).
+    void ShowOutcome(const std::string& key, const std::string& detail = {});
+
     int FShownStatus = 0;
     bool FExporting = false;
+    // Route files this window wrote in this run: writing them again needs
+    // no question.
+    std::set<std::string> FWrittenRoutes;
 };
 
 extern TFormExport* FormExport;

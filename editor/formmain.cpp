@@ -322,8 +322,12 @@ bool TFormMain::OpenProjectFile(const std::string& fileName)
     // the windows showing parts of the old one let go of it then.
     if (!FrmEditor->LoadProject(fileName)) {
         // Whatever was open stays, and the file does not enter the list.
-        MessageDlg(GetMessageText("tmain_errorloading") + " " + ProjectLoadFailure(fileName, FrmEditor->LoadFailure),
-                   mtError, mbAbort);
+        const std::string path = ResolvePathCase(fileName);
+        const std::string unreadable = FileExists(fileName) ? ReadErrorText(path) : std::string();
+        const std::string why = unreadable.empty() || !FrmEditor->LoadFailure.empty()
+                                    ? ProjectLoadFailure(fileName, FrmEditor->LoadFailure)
+                                    : "The file " + path + " cannot be read: " + unreadable;
+        MessageDlg(GetMessageText("tmain_errorloading") + " " + why, mtError, mbAbort);
         return false;
     }
     EnableProjectCommands(true);
@@ -349,11 +353,17 @@ bool TFormMain::SaveProject()
     if (!project)
         return false;
     if (project->FileName.empty())
-        return SaveProjectAs() && (AddRecentProject(project->FileName), true);
-    if (!WriteProject(project->FileName))
+        return SaveProjectAs();
+    // Another editor (or anything else) may have written the file since it
+    // was loaded or saved here; its work is not replaced unasked.
+    const TFileStamp known = FrmEditor->ProjectFileStamp;
+    const TFileStamp now = FileStampOf(ResolvePathCase(project->FileName));
+    if (known.Exists && now.Exists && !(known == now) &&
+        MessageDlg(GetMessageText("tmain_changed_on_disk") + Utf8ToAnsi(ResolvePathCase(project->FileName)) + "\r\n" +
+                       GetMessageText("tmain_replace_changed"),
+                   mtWarning, mbYesNo) != mrYes)
         return false;
-    AddRecentProject(project->FileName);
-    return true;
+    return WriteProject(project->FileName);
 }
 
 bool TFormMain::SaveProjectAs()
@@ -363,11 +373,17 @@ bool TFormMain::SaveProjectAs()
         return false;
     SaveDialog1->InitialDir = project->FileName.empty() ? std::string() : ExtractFilePath(project->FileName);
     SaveDialog1->FileName = project->FileName;
+    SaveDialog1->DefaultExt = "vlp";
     if (!SaveDialog1->Execute())
         return false;
     std::string fileName = SaveDialog1->FileName;
-    if (AnsiLowerCase(fileName).find(".vlp") == std::string::npos)
+    // A name with another extension and no ".vlp" gets ".vlp" as well; the
+    // dialog asked about the name without it.
+    if (AnsiLowerCase(ExtractFileName(fileName)).find(".vlp") == std::string::npos) {
         fileName += ".vlp";
+        if (!ConfirmReplace(ResolvePathCase(fileName), SaveDialog1->Title))
+            return false;
+    }
     if (!WriteProject(fileName))
         return false;
     project->FileName = fileName;
@@ -380,9 +396,14 @@ bool TFormMain::WriteProject(const std::string& fileName)
     const bool saved = FrmEditor->Project->SaveToFile(fileName);
     const int error = errno;
     QGuiApplication::restoreOverrideCursor();
-    if (!saved)
+    if (!saved) {
         MessageDlg(WriteFailedMessage("tmain_errorsaving", ResolvePathCase(fileName), error), mtError, mbOK);
-    return saved;
+        return false;
+    }
+    // What was saved heads the list; a failed save changes nothing there.
+    FrmEditor->ProjectFileStamp = FileStampOf(ResolvePathCase(fileName));
+    AddRecentProject(fileName);
+    return true;
 }
 
 void TFormMain::Projekt_CreateClick()

@@ -13,6 +13,8 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFormTimetable* FormTimetable = nullptr;
 
 namespace {
@@ -75,12 +77,17 @@ TFormTimetable::TFormTimetable(QWidget* parent) : QDialog(parent)
     buttons->addWidget(bCalculate);
     buttons->addWidget(bSetStartTime);
     buttons->addStretch();
+    // The up-down controls stand beside the grid, in a column kept free
+    // for them, whole whatever the window's width.
+    UpDown1->adjustSize();
+    UpDown2->adjustSize();
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(StringGrid1, 1);
+    gridRow->addSpacing(std::max(UpDown1->width(), UpDown2->width()));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(StringGrid1, 1);
+    layout->addLayout(gridRow, 1);
     layout->addLayout(buttons);
     resize(420, 260);
-    UpDown1->move(330, 32);
-    UpDown2->move(370, 32);
 
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int, int) { StringGrid1SelectCell(col, row); });
@@ -123,15 +130,13 @@ void TFormTimetable::StringGrid1SelectCell(int col, int row)
         UpDown1->hide();
         UpDown2->show();
     }
-    int top = -1;
-    if (row == 1)
-        top = 32;
-    else if (row == 2)
-        top = 48;
-    if (top >= 0) {
-        UpDown1->move(UpDown1->x(), top);
-        UpDown2->move(UpDown2->x(), top);
-    }
+    if (row < 1 || row > 2)
+        return;
+    // Beside the row of the cell, right of the grid.
+    const int left = StringGrid1->geometry().right() + 1 + layout()->spacing();
+    const int top = StringGrid1->geometry().top() + StringGrid1->frameWidth() + StringGrid1->rowViewportPosition(row);
+    UpDown1->move(left, top);
+    UpDown2->move(left, top);
 }
 
 void TFormTimetable::FormClick()

@@ -414,7 +414,8 @@ TFrmEditor::TFrmEditor(QWidget* parent) : QWidget(parent), PlanIndex(std::make_u
     // The plan's popup menu.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    addpoint1 = AddPopupItem("addpoint1", "add new &point", "Ctrl+P");
+    // A point is added with Ctrl and a click on the plan; the hint says so.
+    addpoint1 = AddPopupItem("addpoint1", "add new &point\tCtrl+Click");
     deletepoint1 = AddPopupItem("deletepoint1", "&delete point and close route");
     connectpoints1 = AddPopupItem("connectpoints1", "&connect points");
     deleteconnection1 = AddPopupItem("deleteconnection1", "delete connection");
@@ -504,6 +505,7 @@ void TFrmEditor::SetProject(std::unique_ptr<TVLProject> project)
     }
     CloseProject();
     Project = project.release();
+    ProjectFileStamp = TFileStamp();
     PlanIndex->Reset();
 }
 
@@ -991,12 +993,15 @@ bool TFrmEditor::LoadProject(const std::string& fileName)
 {
     auto project = std::make_unique<TVLProject>();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // Taken first: a change while the file is read counts as one since.
+    const TFileStamp stamp = FileStampOf(ResolvePathCase(fileName));
     const bool loaded = project->LoadFromFile(fileName);
     QGuiApplication::restoreOverrideCursor();
     LoadFailure = project->LoadError;
     if (!loaded)
         return false;
     SetProject(std::move(project));
+    ProjectFileStamp = stamp;
 
     tbMapZoom->setValue(tbMapZoom->maximum());
     tbZoom->setValue(tbZoom->minimum());

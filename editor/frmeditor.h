@@ -9,6 +9,7 @@
 
 #include "model/vlhelpers.h"
 #include "model/vlproject.h"
+#include "platform/paths.h"
 
 #include <QColor>
 #include <QWidget>
@@ -110,6 +111,10 @@ public:
     // what was damaged (empty when the file could not be read at all).
     bool LoadProject(const std::string& fileName);
     std::string LoadFailure;
+    // How the project's file stood on disk when it was last loaded or
+    // saved; a later save asks before replacing a file that has changed
+    // since (another editor saved it). Nothing is known of a new project.
+    TFileStamp ProjectFileStamp;
     void ShowProgress(int min, int max, int position);
 
     // The plan transform: the centre of PBCursor, CurrentSituation's view

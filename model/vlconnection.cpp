@@ -56,7 +56,7 @@ std::string TVLConnection::SaveToString() const
     add(EndPoint ? EndPoint->Id : 0);
     add(TrackType);
     add(SpeedLimit);
-    s += FloatToStrDot(Height);
+    s += FixedToStrDot(Height);
     s += ',';
     add(Adhesion);
     add(Accuracy);

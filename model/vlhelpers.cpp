@@ -116,6 +116,19 @@ int StrToIntDef(std::string_view s, int def)
     return v;
 }
 
+std::string FixedToStrDot(double value)
+{
+    if (!std::isfinite(value))
+        return "0.00000";
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 5);
+    std::string text(buf, static_cast<std::size_t>(res.ptr - buf));
+    // A value that rounds to zero is written without a sign.
+    if (text == "-0.00000")
+        text.erase(0, 1);
+    return text;
+}
+
 std::string FloatToStrDot(double value)
 {
     static const std::string zero = "0.00000";

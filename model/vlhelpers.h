@@ -66,6 +66,12 @@ int StrToIntDef(std::string_view s, int def);
 // which no file can hold, are written as "0.00000".
 std::string FloatToStrDot(double value);
 
+// The project file's positions, heights and rotations: fixed notation with
+// exactly 5 decimals ("1234.56780", "123456.70000", "-0.50000"), so that
+// every value reads back within 0.000005. NaN and infinities give
+// "0.00000". StrToFloatDot reads both this and the short format.
+std::string FixedToStrDot(double value);
+
 // Reads that format back: a text with "." as a decimal number (blanks, sign
 // and exponent allowed), else a whole number or the exponent form without a
 // point ("1E5"). Anything unreadable gives 0.

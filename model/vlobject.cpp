@@ -47,8 +47,8 @@ std::unique_ptr<TVLObject> TVLObject::CreateFromLine(std::string_view text)
 
 std::string TVLObject::SaveToString() const
 {
-    return "\"" + Folder + "\",\"" + FileName + "\"," + FloatToStrDot(X) + "," + FloatToStrDot(Y) + "," +
-           FloatToStrDot(Rotation) + "," + FloatToStrDot(Height);
+    return "\"" + Folder + "\",\"" + FileName + "\"," + FixedToStrDot(X) + "," + FixedToStrDot(Y) + "," +
+           FixedToStrDot(Rotation) + "," + FixedToStrDot(Height);
 }
 
 std::string TVLObject::GetAuthor() const

@@ -13,7 +13,7 @@ std::unique_ptr<TVLPoint> TVLPoint::CreateFromLine(std::string_view text)
 
 std::string TVLPoint::SaveToString() const
 {
-    return std::to_string(Id) + "," + FloatToStrDot(Position.X) + "," + FloatToStrDot(Position.Y);
+    return std::to_string(Id) + "," + FixedToStrDot(Position.X) + "," + FixedToStrDot(Position.Y);
 }
 
 bool TVLPoint::HitTest(const TWorldPoint& p, int zoom) const

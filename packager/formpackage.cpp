@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -222,8 +223,12 @@ void TFormPackage::Build(const std::string& RouteName, const std::string& Pictur
     // 7. Installer, archive, trailer.
     const std::string packageName = NativeFileName(PackageFileName(RouteName));
     const std::string P = work + packageName;
-    if (!CopyFile(FRoot + "kalmiro/kalmiro", P, true))
-        throw std::runtime_error("Cannot copy the installer \"" + FRoot + "kalmiro/kalmiro\" to \"" + P + "\"");
+    if (!CopyFile(FRoot + "kalmiro/kalmiro", P, true)) {
+        const int error = errno;
+        throw std::runtime_error("Cannot copy the installer \"" + FRoot + "kalmiro/kalmiro\" to \"" + P + "\". " +
+                                 (FileExists(FRoot + "kalmiro/kalmiro") ? WriteErrorText(P, error)
+                                                                        : std::string(std::strerror(error)) + "."));
+    }
     JoinFiles(P, zipName, "0");
     JoinFiles(P, "0", PackageTag);
     Step(15);
@@ -233,7 +238,8 @@ void TFormPackage::Build(const std::string& RouteName, const std::string& Pictur
     const std::string done = FRoot + "completed_packages";
     if (!DirectoryExists(done))
         ForceDirectories(done);
-    const std::string finished = done + "/" + packageName;
+    // A link in its place stays a link to the new package.
+    const std::string finished = LinkTarget(done + "/" + packageName);
     // An earlier package the user write-protected is kept as well.
     if (IsWriteProtected(finished))
         throw std::runtime_error("Cannot write file \"" + finished + "\". " + WriteErrorText(finished, EACCES));

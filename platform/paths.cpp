@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,15 +242,121 @@ bool DeleteFile(const std::string& path)
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 {
-    std::error_code ec;
-    std::string src = ResolvePathCase(from);
-    std::string dst = ResolvePathCase(to);
-    if (!failIfExists && IsWriteProtected(dst)) {
+    const std::string src = ResolvePathCase(from);
+    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    unsigned mode = 0644;
+    if (::fstat(in, &st) == 0)
+        mode = st.st_mode & 0777;
+    const bool copied =
+        WriteFileWhole(ResolvePathCase(to), [in](int out) { return CopyFileData(in, out); }, mode, !failIfExists);
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return copied;
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    fs::path p(path);
+    // As the system does, give up on a loop after 40 links.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec)
+            return p.string();
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec)
+            return p.string();
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p.string();
+}
+
+bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& fill, unsigned newMode, bool replace)
+{
+    const std::string target = LinkTarget(path);
+    if (IsWriteProtected(target)) {
         errno = EACCES;
         return false;
     }
-    auto opt = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
-    return fs::copy_file(src, dst, opt, ec) && !ec;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !replace) {
+        errno = EEXIST;
+        return false;
+    }
+    fs::path dir = fs::path(target).parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::string temp = (dir / (fs::path(target).filename().string() + ".tmpXXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    int error = 0;
+    if (!fill(fd))
+        error = errno ? errno : EIO;
+    // A full disk may show only when the data reach it.
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (!error) {
+        if (exists) {
+            // The owner only root may keep; the group, any member of it.
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+                // Neither is ours to keep: the file goes on under this user's.
+            }
+        }
+        if (::fchmod(fd, exists ? (old.st_mode & 07777) : newMode) != 0)
+            error = errno;
+    }
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error) {
+        if (replace) {
+            if (std::rename(temp.c_str(), target.c_str()) != 0)
+                error = errno;
+        } else if (::link(temp.c_str(), target.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return true;
+        } else if (errno == EEXIST) {
+            error = EEXIST;
+        } else if (::access(target.c_str(), F_OK) == 0) {
+            // A file system without second names: take the place only while free.
+            error = EEXIST;
+        } else if (std::rename(temp.c_str(), target.c_str()) != 0) {
+            error = errno;
+        }
+    }
+    if (!error)
+        return true;
+    ::unlink(temp.c_str());
+    errno = error;
+    return false;
+}
+
+TFileStamp FileStampOf(const std::string& path)
+{
+    TFileStamp stamp;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = st.st_dev;
+    stamp.Inode = st.st_ino;
+    stamp.Size = st.st_size;
+    stamp.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+std::string ReadErrorText(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return std::string(std::strerror(errno)) + ".";
 }
 
 bool IsWriteProtected(const std::string& path)

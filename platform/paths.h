@@ -4,6 +4,7 @@
 // use native paths with the exact case of what exists.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,9 +61,45 @@ bool FileExists(const std::string& path);       // a regular file (case-insensit
 bool DirectoryExists(const std::string& path);  // a folder (case-insensitive lookup)
 bool ForceDirectories(const std::string& path); // creates the whole chain
 bool DeleteFile(const std::string& path);
-// Copies a file; an existing target is replaced unless failIfExists or it is
-// write-protected (errno EACCES then).
+// Copies a file whole or not at all (through WriteFileWhole); an existing
+// target is replaced unless failIfExists (errno EEXIST then) or it is
+// write-protected (errno EACCES then). False with errno on failure.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+// The file a path stands for once symbolic links are followed (links to
+// links too, relative ones from their own folder). A path that is no link
+// comes back as it is; a link to nothing gives the name it points to, so
+// that writing creates that file.
+std::string LinkTarget(const std::string& path);
+
+// Writes a file whole or not at all: fill writes the data into the open
+// descriptor of a new temporary file beside the target, which then takes
+// the target's place, so a failure never leaves a cut-off file, and the
+// old one stays as it was. A link is not replaced: the file it points to
+// is. A replaced file keeps its mode, owner and group as far as this user
+// may set them; a new one gets newMode. With replace false an existing
+// target is kept (errno EEXIST). A write-protected target (IsWriteProtected)
+// is kept (errno EACCES). False with errno on any failure; the temporary
+// file is gone then.
+bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& fill, unsigned newMode = 0644,
+                    bool replace = true);
+
+// How a file stood on disk at one moment: where it lies, its size and the
+// time of its last change. A file written or replaced in between gives
+// another stamp. Links are followed.
+struct TFileStamp {
+    bool Exists = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStampOf(const std::string& path);
+
+// Why path cannot be opened for reading, as a sentence for a message
+// ("Permission denied."); empty when it can.
+std::string ReadErrorText(const std::string& path);
 
 // A file the user has write-protected: it exists and has no write
 // permission at all, or this user may not write it. The programs never

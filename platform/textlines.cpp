@@ -71,52 +71,21 @@ bool ReadFileBytes(const std::string& path, std::string& data)
 
 bool WriteFileAtomic(const std::string& path, std::string_view data)
 {
-    namespace fs = std::filesystem;
-    if (IsWriteProtected(path)) {
-        errno = EACCES;
-        return false;
-    }
-    fs::path target(path);
-    fs::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::string tmpl = (dir / (target.filename().string() + ".tmpXXXXXX")).string();
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    const char* p = data.data();
-    std::size_t left = data.size();
-    int error = 0;
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w <= 0) {
-            error = w < 0 ? errno : EIO;
-            break;
+    return WriteFileWhole(path, [data](int fd) {
+        const char* p = data.data();
+        std::size_t left = data.size();
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, left);
+            if (w <= 0) {
+                if (w == 0)
+                    errno = EIO;
+                return false;
+            }
+            p += w;
+            left -= static_cast<std::size_t>(w);
         }
-        p += w;
-        left -= static_cast<std::size_t>(w);
-    }
-    // A full disk may show only when the data reach it.
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error) {
-        // Keep the permissions of the file we replace, or the usual ones.
-        std::error_code ec;
-        auto st = fs::status(target, ec);
-        fs::perms perms = (!ec && fs::exists(st)) ? st.permissions()
-                                                  : (fs::perms::owner_read | fs::perms::owner_write |
-                                                     fs::perms::group_read | fs::perms::others_read);
-        fs::permissions(tmpl, perms, ec);
-        if (std::rename(tmpl.c_str(), path.c_str()) != 0)
-            error = errno;
-    }
-    if (!error)
         return true;
-    std::remove(tmpl.c_str());
-    errno = error;
-    return false;
+    });
 }
 
 bool LoadLines(const std::string& path, TStrings& lines)

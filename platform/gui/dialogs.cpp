@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,34 @@ bool Answered(const TDialogRequest& request, TDialogAnswer& answer)
     return true;
 }
 
+// A message's long words (paths, mostly) may break after each separator,
+// and a very long part without one every 40 characters, so that the box
+// wraps its text on a small screen instead of growing beyond it. The
+// breaks are zero-width spaces: nothing changes in what is shown.
+QString Breakable(const QString& text)
+{
+    constexpr int longWord = 40;
+    constexpr QChar breakHere(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int word = 0; // characters since the last blank
+    int part = 0; // characters since the last break
+    for (const QChar c : text) {
+        out += c;
+        if (c.isSpace()) {
+            word = part = 0;
+            continue;
+        }
+        ++word;
+        ++part;
+        if (word > 1 && (c == '/' || c == '\\' || part >= longWord)) {
+            out += breakHere;
+            part = 0;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString DialogFilterToQt(const std::string& filter)
@@ -122,6 +151,17 @@ QString DialogFilterToQt(const std::string& filter)
 
 namespace {
 
+// A save dialog's name without an extension gets the default one. The
+// dialog asked about replacing the name as it was typed; the name it now
+// has is asked about here. False when the user keeps the file.
+bool WithDefaultExt(TFileDialogParams& params)
+{
+    if (params.DefaultExt.empty() || !ExtractFileExt(ExtractFileName(params.FileName)).empty())
+        return true;
+    params.FileName += "." + params.DefaultExt;
+    return ConfirmReplace(params.FileName, params.Title);
+}
+
 bool RunFileDialog(TDialogKind kind, TFileDialogParams& params)
 {
     TDialogRequest req;
@@ -136,7 +176,7 @@ bool RunFileDialog(TDialogKind kind, TFileDialogParams& params)
         if (answer.Result != mrOk || answer.Path.empty())
             return false;
         params.FileName = answer.Path;
-        return true;
+        return kind != TDialogKind::SaveFile || WithDefaultExt(params);
     }
 
     QFileDialog dlg(ParentWindow(), FromAnsi(params.Title));
@@ -154,7 +194,7 @@ bool RunFileDialog(TDialogKind kind, TFileDialogParams& params)
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     params.FileName = ToNative(dlg.selectedFiles().first());
-    return true;
+    return kind != TDialogKind::SaveFile || WithDefaultExt(params);
 }
 
 } // namespace
@@ -229,7 +269,7 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons
     if (title.isEmpty())
         title = QApplication::applicationName();
     box.setWindowTitle(title);
-    box.setText(FromAnsi(text));
+    box.setText(Breakable(FromAnsi(text)));
     if (StayOnTopWindowShown(&box))
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
@@ -267,6 +307,15 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons
 }
 
 void ShowMessage(const std::string& text) { MessageDlg(text, mtCustom, mbOK); }
+
+bool ConfirmReplace(const std::string& path, const std::string& caption)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return true;
+    return MessageDlg(AnsiFileName(ExtractFileName(path)) + " already exists.\r\nDo you want to replace it?",
+                      mtWarning, mbYesNo, caption) == mrYes;
+}
 
 bool PromptForOpenFile(TFileDialogParams& params) { return RunFileDialog(TDialogKind::OpenFile, params); }
 

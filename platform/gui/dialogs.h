@@ -159,8 +159,15 @@ struct TFileDialogParams {
 };
 
 // Modal file dialogs; true when the user chose a file (params.FileName).
+// The save dialog adds DefaultExt to a name without an extension and then
+// asks whether to replace a file of that name (ConfirmReplace), so the
+// question is always about the file that will be written.
 bool PromptForOpenFile(TFileDialogParams& params);
 bool PromptForSaveFile(TFileDialogParams& params);
+// Whether the file path may be replaced: true when there is none, else
+// the question "<name> already exists. Do you want to replace it?"
+// (warning, Yes/No, captioned caption) answered Yes.
+bool ConfirmReplace(const std::string& path, const std::string& caption = {});
 
 // The folder choice: folder is the preset on entry and the chosen folder
 // (no trailing separator) after OK. Returns false when cancelled; a chosen

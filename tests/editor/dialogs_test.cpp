@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include <unistd.h>
+
 TEST(Dialogs, DefaultAnswerIsTheSafeButton)
 {
     EXPECT_EQ(DefaultMessageAnswer(mbYesNoCancel), mrCancel);
@@ -119,4 +125,32 @@ TEST(Dialogs, FilterConversion)
     EXPECT_EQ(DialogFilterToQt("Pictures|*.bmp;*.jpg|All files|*.*"), "Pictures (*.bmp *.jpg);;All files (*.*)");
     EXPECT_EQ(DialogFilterToQt("Objects (*.b3d)|*.b3d;*.csv"), "Objects (*.b3d *.csv)");
     EXPECT_EQ(DialogFilterToQt(""), "");
+}
+
+// The save dialog's default extension is added before the replace question,
+// so a name typed without it is asked about like one typed with it.
+TEST(Dialogs, SaveDialogAsksAboutTheNameWithItsExtension)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("vl_savedlg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "old.vlp") << "x";
+    // Typed, answer, chosen name ("" for none), questions asked. "old.vlp"
+    // typed in full is asked about by the dialog itself.
+    for (auto [typed, answer, chosen, asked] : std::vector<std::tuple<std::string, int, std::string, int>>{
+             {"old", mrNo, "", 1}, {"old", mrYes, "old.vlp", 1}, {"new", mrNo, "new.vlp", 0},
+             {"old.vlp", mrNo, "old.vlp", 0}, {"old.txt", mrNo, "old.txt", 0}}) {
+        int questions = 0;
+        TScopedDialogResponder r([&](const TDialogRequest& req) {
+            if (req.Kind != TDialogKind::MessageBox)
+                return TDialogAnswer{mrOk, (dir / typed).string()};
+            ++questions;
+            EXPECT_EQ(req.Text, "old.vlp already exists.\r\nDo you want to replace it?");
+            return TDialogAnswer{answer, {}};
+        });
+        TFileDialogParams params{"Save project as...", "Velkast Projects|*.vlp", dir.string(), {}, "vlp"};
+        EXPECT_EQ(PromptForSaveFile(params), !chosen.empty()) << typed;
+        EXPECT_EQ(questions, asked) << typed;
+        EXPECT_EQ(params.FileName, chosen.empty() ? params.FileName : (dir / chosen).string());
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -113,19 +113,24 @@ TEST_F(ExportDlgWindowsTest, TimetableHeadingsTimesAndUpDownControls)
     tt->show();
     EXPECT_EQ(tt->Cell(1, 0), "Ankunft");
 
+    // The up-down control stands beside the cell's row, right of the grid
+    // and whole inside the window.
     tt->StringGrid1SelectCell(1, 2);
     EXPECT_TRUE(tt->UpDown1->isVisible());
     EXPECT_FALSE(tt->UpDown2->isVisible());
-    EXPECT_EQ(tt->UpDown1->y(), 48);
-    EXPECT_EQ(tt->UpDown2->y(), 48);
+    const int row2 = tt->UpDown1->y();
+    EXPECT_EQ(tt->UpDown2->y(), row2);
     tt->StringGrid1SelectCell(2, 1);
     EXPECT_FALSE(tt->UpDown1->isVisible());
     EXPECT_TRUE(tt->UpDown2->isVisible());
-    EXPECT_EQ(tt->UpDown2->y(), 32);
+    EXPECT_EQ(row2 - tt->UpDown2->y(), tt->StringGrid1->rowHeight(1));
+    EXPECT_GT(tt->UpDown2->x(), tt->StringGrid1->geometry().right());
+    EXPECT_TRUE(tt->rect().contains(tt->UpDown2->geometry()));
     // Column 0, row 0: neither shown nor moved differently.
+    const int row1 = tt->UpDown2->y();
     tt->StringGrid1SelectCell(0, 0);
     EXPECT_TRUE(tt->UpDown2->isVisible());
-    EXPECT_EQ(tt->UpDown2->y(), 32);
+    EXPECT_EQ(tt->UpDown2->y(), row1);
     tt->FormClick();
     EXPECT_FALSE(tt->UpDown1->isVisible());
     EXPECT_FALSE(tt->UpDown2->isVisible());

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <sys/stat.h>
@@ -327,14 +328,53 @@ TEST_F(ExportDialogTest, FailedCopiesAreReportedTogetherAndNotCalledSuccess)
     Form->bCloseClick();
     ASSERT_EQ(Requests.size(), 1u);
     EXPECT_EQ(Requests[0].MsgType, mtWarning);
-    EXPECT_EQ(Requests[0].Text, GetMessageText("texport_copy_failed") + "tracks\\brown.b3d\r\nmisc\\tree1.b3d\r\n");
+    EXPECT_EQ(Requests[0].Text, GetMessageText("texport_copy_failed") +
+                                    "tracks\\brown.b3d: No such file or directory.\r\n"
+                                    "misc\\tree1.b3d: No such file or directory.\r\n");
     EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->lExportCompleted->text(), AnsiToQ(Trim(GetMessageText("texport_copy_failed"))));
     // The rest arrived; the simulator was not started on an incomplete route.
     std::set<std::string> expected = ExpectedObjects();
     expected.erase("tracks/brown.b3d");
     expected.erase("misc/tree1.b3d");
     EXPECT_EQ(FilesBelow(Bve + "/railway/object/route"), expected);
     Form->hide();
+}
+
+// The result page says the route is written only once Finish has written
+// it: a route file kept at the question, a refused write and closing the
+// window before Finish each say that it was not.
+TEST_F(ExportDialogTest, ThePageSaysCompletedOnlyOnceTheRouteIsWritten)
+{
+    ExportSiding();
+    auto says = [&](const char* key) { return Form->lExportCompleted->text() == AnsiToQ(Trim(GetMessageText(key))); };
+    EXPECT_TRUE(says("texport_ready"));
+    EXPECT_FALSE(Form->MemoStatus1->toPlainText().contains("Completed."));
+    Form->reject(); // answered No
+    EXPECT_EQ(Count("texport_close_unwritten"), 1);
+    EXPECT_TRUE(Form->isVisible());
+
+    const std::string route = Bve + "/railway/route/route/route.csv";
+    fs::create_directories(Bve + "/railway/route/route");
+    std::ofstream(route) << "mine";
+    Form->bCloseClick(); // the replace question answered No
+    EXPECT_EQ(CountMessages("route.csv already exists.\r\nDo you want to replace it?"), 1);
+    EXPECT_TRUE(says("texport_not_written"));
+    EXPECT_TRUE(Form->isVisible());
+
+    fs::permissions(route, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Answer = [](const TDialogRequest&) { return TDialogAnswer{mrYes, {}}; };
+    Form->bCloseClick();
+    EXPECT_EQ(CountMessages(GetMessageText("texport_write_failed") + route + "\r\nThe file is write-protected."), 1);
+    EXPECT_TRUE(says("texport_not_written"));
+    EXPECT_FALSE(Form->MemoStatus1->toPlainText().contains("Completed."));
+    EXPECT_EQ(Bytes(route), "mine");
+
+    fs::permissions(route, fs::perms::owner_write, fs::perm_options::add);
+    Form->bCloseClick();
+    EXPECT_EQ(Bytes(route), Bytes(Golden("siding.csv")));
+    EXPECT_TRUE(says("texport_completed"));
+    EXPECT_FALSE(Form->isVisible());
 }
 
 TEST_F(ExportDialogTest, SimulatorNotFoundIsSaid)
@@ -423,7 +463,10 @@ TEST_F(ExportDialogTest, EscapeDuringTheExportDoesNotCloseTheDialog)
     EXPECT_TRUE(triedDuringExport);
     EXPECT_TRUE(Form->isVisible());
     EXPECT_EQ(Form->ActivePage(), 2);
+    // The route is not written yet: closing asks first.
+    Answer = [](const TDialogRequest&) { return TDialogAnswer{mrYes, {}}; };
     Form->reject();
+    EXPECT_EQ(Count("texport_close_unwritten"), 1);
     EXPECT_FALSE(Form->isVisible());
 }
 

@@ -304,3 +304,31 @@ TEST_F(CreatePackageTest, EmptyFolderNameBuildsNothing)
     FormMain->FrmEditor->CloseProject();
     EXPECT_EQ(FormCreatePackage->Project, nullptr);
 }
+
+// Folders outside the BVE folder's object and route trees are refused
+// before anything is collected; simple and nested names are taken.
+TEST_F(CreatePackageTest, FoldersOutsideTheBveFolderAreRefused)
+{
+    PrepareRoute();
+    PrepareProgramFolder();
+    CreateApplicationForms();
+    FormMain->FrmEditor->SetProject(std::make_unique<TVLProject>());
+    FormCreatePackage->Project = FormMain->FrmEditor->Project;
+    int refusals = 0;
+    for (const char* dir : {"../../../home", "..", "wiz/../..", "/home", "\\wiz", "wiz\\..\\..", "c:wiz", ". .",
+                            "wiz//x"}) {
+        FormCreatePackage->ObjDirEdit->SetText(dir);
+        FormCreatePackage->RouteDirEdit->SetText("wiz");
+        FormCreatePackage->CreatePackageClick();
+        ++refusals;
+        ASSERT_EQ(Messages().size(), std::size_t(refusals)) << dir;
+        EXPECT_EQ(Messages().back().Text, GetMessageText("ucreatepackage_bad_dir") + dir);
+        EXPECT_EQ(FormCreatePackage->ListBox1->count(), 0) << dir;
+    }
+    // Nested folders and a trailing separator go on to collecting.
+    for (const char* dir : {"wiz/sub", "wiz.v2", "wiz\\"}) {
+        FormCreatePackage->ObjDirEdit->SetText(dir);
+        FormCreatePackage->CreatePackageClick();
+        EXPECT_NE(Messages().back().Text, GetMessageText("ucreatepackage_bad_dir") + dir) << dir;
+    }
+}

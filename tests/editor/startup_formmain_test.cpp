@@ -3,6 +3,7 @@
 // dialogue, answered through the dialog responder.
 
 #include "startuptesthelpers.h"
+#include "tests/platform/filesizelimit.h"
 
 #include "editor/createprojwizard.h"
 #include "editor/formexport.h"
@@ -21,10 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <csignal>
 #include <cstring>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +194,15 @@ TEST_F(FormMainTest, AFailedLoadKeepsWhatWasOpenAndListsNothing)
               GetMessageText("tmain_errorloading") + " The file " + Program + "missing.vlp does not exist.");
     EXPECT_EQ(Main()->RecentProjects, (TStrings{Program + "hill.vlp"}));
     EXPECT_EQ(FileBytes("velkast.lru"), Program + "hill.vlp\r\n");
+
+    // A file this user may not read is named as such (root reads anything).
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(Program + "hill.vlp", std::filesystem::perms::none);
+        EXPECT_FALSE(Main()->OpenProjectFile(Program + "hill.vlp"));
+        EXPECT_EQ(CountMessages(GetMessageText("tmain_errorloading") + " The file " + Program +
+                                "hill.vlp cannot be read: Permission denied."),
+                  1);
+    }
 }
 
 TEST_F(FormMainTest, ARecentProjectThatVanishedIsSaidSo)
@@ -287,15 +296,10 @@ TEST_F(FormMainTest, SaveKeepsAWriteProtectedFileAndNamesWhyItFailed)
 
     // A disk that takes no more (a file size limit stands in for a full one)
     // is named with the system's words.
-    struct rlimit old {}, small {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    small = old;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    Main()->menuSaveClick();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        TFileSizeLimit full(16);
+        Main()->menuSaveClick();
+    }
     EXPECT_EQ(CountMessages(GetMessageText("tmain_errorsaving") + Program + "hill2.vlp\r\n" + std::strerror(EFBIG) +
                             "."),
               1);
@@ -313,7 +317,16 @@ TEST_F(FormMainTest, SaveAsAppendsTheExtensionUnlessTheNameHoldsIt)
     EXPECT_TRUE(std::filesystem::exists(Program + "copy.vlp"));
     EXPECT_EQ(Frame()->Project->FileName, Program + "copy.vlp");
     EXPECT_EQ(RequestsOf(TDialogKind::SaveFile)[0].Title, "Save project as...");
-    EXPECT_TRUE(Main()->RecentProjects.empty()); // Save as alone does not list
+    EXPECT_EQ(Main()->RecentProjects, (TStrings{Program + "copy.vlp"}));
+
+    // Typed without ".vlp" over an existing project, the name with it is
+    // asked about; No keeps the file.
+    const std::string before = FileBytes("hill.vlp");
+    AnswerWith(Program + "hill", mrNo);
+    Main()->MenuSaveAsClick();
+    EXPECT_EQ(CountMessages("hill.vlp already exists.\r\nDo you want to replace it?"), 1);
+    EXPECT_EQ(FileBytes("hill.vlp"), before);
+    EXPECT_EQ(Frame()->Project->FileName, Program + "copy.vlp");
 
     AnswerWith(Program + "keep.VLP.old", mrOk);
     Main()->MenuSaveAsClick();
@@ -325,6 +338,37 @@ TEST_F(FormMainTest, SaveAsAppendsTheExtensionUnlessTheNameHoldsIt)
     Main()->MenuSaveAsClick();
     EXPECT_EQ(SaveFailures(), 1);
     EXPECT_EQ(Frame()->Project->FileName, Program + "keep.VLP.old");
+}
+
+// Another editor saved the file since it was opened here: Save asks, and
+// No keeps both that file and the open project.
+TEST_F(FormMainTest, SaveAsksBeforeReplacingAFileChangedSinceItWasLoaded)
+{
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
+    TVLProject other;
+    ASSERT_TRUE(other.LoadFromFile(Program + "hill.vlp"));
+    other.AddPoint(std::make_unique<TVLPoint>(MakeWorldPoint(50, 0)));
+    ASSERT_TRUE(other.SaveToFile());
+    const std::string theirs = FileBytes("hill.vlp");
+    TVLProject* project = Frame()->Project;
+    project->AddPoint(std::make_unique<TVLPoint>(MakeWorldPoint(0, 40)));
+
+    AnswerWith("", mrNo);
+    EXPECT_FALSE(Main()->SaveProject());
+    ASSERT_EQ(RequestsOf(TDialogKind::MessageBox).size(), 1u);
+    EXPECT_EQ(RequestsOf(TDialogKind::MessageBox)[0].Text,
+              GetMessageText("tmain_changed_on_disk") + Program + "hill.vlp\r\n" +
+                  GetMessageText("tmain_replace_changed"));
+    EXPECT_EQ(FileBytes("hill.vlp"), theirs);
+    EXPECT_EQ(Frame()->Project, project);
+
+    AnswerWith("", mrYes);
+    EXPECT_TRUE(Main()->SaveProject());
+    EXPECT_NE(FileBytes("hill.vlp"), theirs);
+    // Saved here, the file is known again: the next save asks nothing.
+    Requests.clear();
+    EXPECT_TRUE(Main()->SaveProject());
+    EXPECT_TRUE(Requests.empty());
 }
 
 TEST_F(FormMainTest, SaveWithoutNameAsksForOneAndCancelListsNothing)

@@ -153,7 +153,7 @@ TEST_F(ProjectFiles, FullProjectRoundTripIsByteIdentical)
     TStrings lines = SplitLines(first);
     EXPECT_EQ(lines[0], "projectname=Velkast \xC4rgerbahn");
     EXPECT_EQ(lines[3], "description=First line[crlf]Second line[crlf][crlf]with [brackets]");
-    EXPECT_EQ(GetValue(lines, "point6"), "6,1.2346E5,-1E6");
+    EXPECT_EQ(GetValue(lines, "point6"), "6,123456.70000,-1000000.00000");
     EXPECT_EQ(GetValue(lines, "conn3"), "3,3,4,3,42,1.00000,200,3,2,4,9,\"markers\\stop.bmp\",2,\"\",2,0,1,2,2,4,0");
     EXPECT_EQ(GetValue(lines, "routedefinition1"), "1,2,3,4,5");
     EXPECT_EQ(GetValue(lines, "routedefinition2id"), "4");
@@ -295,6 +295,38 @@ TEST_F(ProjectFiles, SuccessfulLoadReplacesEverythingAndForgetsOldItems)
     EXPECT_EQ(CurrentSituation.SelectedConnection, nullptr);
     EXPECT_EQ(CurrentSituation.CurrentRouteDefinition, nullptr);
     EXPECT_EQ(CurrentSituation.HoveredObject, nullptr);
+}
+
+// Saving never moves anything: positions, heights and rotations of a long
+// route read back as they were. Files written with the short number form
+// (five significant digits) still read as they always did.
+TEST_F(ProjectFiles, SavedPositionsReadBackAsTheyWere)
+{
+    TVLProject p;
+    for (double v : {1234.5678, 12345.678, 123456.7, 100003.0, -99900.00001, 0.000004, -7654321.09876}) {
+        p.AddPoint(new TVLPoint({v, -v}));
+        auto o = std::make_unique<TVLObject>("misc", "box.b3d");
+        o->X = v, o->Y = v / 3, o->Height = v / 7, o->Rotation = 271;
+        p.AddObject(std::move(o));
+    }
+    p.AddConnection(new TVLConnection(p.Points[0], p.Points[1]));
+    p.Connections[0]->Height = 12345.678;
+    TVLProject q;
+    ASSERT_TRUE(p.SaveToFile(Path("long.vlp")) && q.LoadFromFile(Path("long.vlp")));
+    for (int i = 0; i < p.Points.Count(); ++i) {
+        const TVLObject &a = *p.FreeObjects[i], &b = *q.FreeObjects[i];
+        for (auto [was, is] : {std::pair{p.Points[i]->Position.X, q.Points[i]->Position.X},
+                               {p.Points[i]->Position.Y, q.Points[i]->Position.Y}, {a.X, b.X}, {a.Y, b.Y},
+                               {a.Height, b.Height}, {double(a.Rotation), double(b.Rotation)}})
+            EXPECT_NEAR(is, was, 0.00001);
+    }
+    EXPECT_NEAR(q.Connections[0]->Height, 12345.678, 0.00001);
+    EXPECT_EQ(GetValue(SplitLines(Bytes("long.vlp")), "point3"), "3,123456.70000,-123456.70000");
+
+    WriteFileAtomic(Path("old.vlp"), "point1=1,1.2346E5,1E5\r\npoint2=2,12346,-0.5\r\nconn1=1,1,2,0,70,1.2346E5\r\n");
+    ASSERT_TRUE(q.LoadFromFile(Path("old.vlp")));
+    EXPECT_EQ(q.Points[0]->Position, MakeWorldPoint(123460, 100000));
+    EXPECT_EQ(q.Connections[0]->Height, 123460);
 }
 
 TEST_F(ProjectFiles, FailedSaveKeepsTheOldFile)

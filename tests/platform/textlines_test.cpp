@@ -1,11 +1,15 @@
 #include "platform/textlines.h"
 
 #include "platform/paths.h"
+#include "tests/platform/filesizelimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -106,5 +110,35 @@ TEST(TextLines, WriteProtectedFilesAreKept)
     EXPECT_TRUE(SaveLines(file, {"new"}));
     EXPECT_FALSE(IsWriteProtected((dir / "none").string()));
     EXPECT_EQ(WriteErrorText((dir / "none").string(), ENOSPC), "No space left on device.");
+    fs::remove_all(dir);
+}
+
+// A file saved or copied through a symbolic link is the file the link
+// points to: the link stays, and the file keeps its mode and group. A copy
+// that cannot be finished on a full disk leaves nothing, not even a cut-off file.
+TEST(TextLines, WritesGoThroughLinksAndArriveWholeOrNotAtAll)
+{
+    fs::path dir = fs::temp_directory_path() / ("vl_link_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "real");
+    const std::string real = (dir / "real" / "route.vlp").string(), link = (dir / "route-link.vlp").string();
+    ASSERT_TRUE(SaveLines(real, {"old"}) && SaveLines(real + ".src", TStrings(1000, "a line of an object")));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const gid_t group = ::geteuid() == 0 ? 4321 : ::getegid(); // only root may give the file away
+    ASSERT_EQ(::chown(real.c_str(), static_cast<uid_t>(-1), group), 0);
+    fs::create_symlink("real/route.vlp", link);
+    for (const bool copy : {false, true}) {
+        ASSERT_TRUE(copy ? CopyFile(real + ".src", link, false) : SaveLines(link, {"new"}));
+        struct stat st {};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_size, copy ? fs::file_size(real + ".src") : 5u);
+    }
+    {
+        TFileSizeLimit full(4096);
+        EXPECT_FALSE(CopyFile(real + ".src", (dir / "cut.b3d").string(), false) || errno != EFBIG);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // real/, the link
     fs::remove_all(dir);
 }

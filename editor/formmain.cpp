@@ -361,7 +361,7 @@ bool TFormMain::SaveProject()
     if (known.Exists && now.Exists && !(known == now) &&
         MessageDlg(GetMessageText("tmain_changed_on_disk") + Utf8ToAnsi(ResolvePathCase(project->FileName)) + "\r\n" +
                        GetMessageText("tmain_replace_changed"),
-                   mtWarning, mbYesNo) != mrYes)
+                   mtWarning, mbYesNo, {}, mbNo) != mrYes)
         return false;
     return WriteProject(project->FileName);
 }

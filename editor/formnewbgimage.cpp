@@ -249,7 +249,8 @@ void TFormNewBGImage::bCreateClick()
     if (IsWriteProtected(disk)) {
         error = QString::fromStdString(WriteErrorText(disk, EACCES));
     } else if (FileExists(disk) &&
-               MessageDlg(GetMessageText("unewbgimage_replace") + fileName, mtConfirmation, mbYesNo) != mrYes) {
+               MessageDlg(GetMessageText("unewbgimage_replace") + fileName, mtConfirmation, mbYesNo,
+                          {}, mbNo) != mrYes) {
         // The picture there may be a map the author drew; No keeps it and
         // leaves the dialog open for another size or for Cancel.
         return;

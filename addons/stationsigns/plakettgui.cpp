@@ -321,7 +321,7 @@ void TFormStationsigns::Button1Click()
     if (FileExists(file + ".bmp") || FileExists(file + ".b3d")) {
         const std::string question = "The sign \"" + base + "\" exists already in\r\n" + Utf8ToAnsi(SignsFolder) +
                                      "\r\n\r\nReplace it with the sign of \"" + StationName() + "\"?";
-        if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
+        if (MessageDlg(question, mtConfirmation, mbYesNo, {}, mbNo) != mrYes)
             return;
     }
 

@@ -228,7 +228,7 @@ int DefaultMessageAnswer(TMsgDlgButtons buttons)
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
-               const std::string& caption)
+               const std::string& caption, TMsgDlgButtons defaultButton)
 {
     TDialogRequest req;
     req.Kind = TDialogKind::MessageBox;
@@ -236,6 +236,7 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons
     req.Text = text;
     req.Caption = caption;
     req.Buttons = buttons;
+    req.DefaultButton = defaultButton & buttons;
     TDialogAnswer answer;
     if (Answered(req, answer))
         return answer.Result;
@@ -295,6 +296,9 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons
         else
             b = box.addButton(m.Qt);
         made.emplace_back(b, m.Result);
+        if (m.Btn == req.DefaultButton)
+            if (auto* push = qobject_cast<QPushButton*>(b))
+                box.setDefaultButton(push);
     }
     if (made.empty())
         made.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
@@ -314,7 +318,7 @@ bool ConfirmReplace(const std::string& path, const std::string& caption)
     if (!std::filesystem::exists(path, ec))
         return true;
     return MessageDlg(AnsiFileName(ExtractFileName(path)) + " already exists.\r\nDo you want to replace it?",
-                      mtWarning, mbYesNo, caption) == mrYes;
+                      mtWarning, mbYesNo, caption, mbNo) == mrYes;
 }
 
 bool PromptForOpenFile(TFileDialogParams& params) { return RunFileDialog(TDialogKind::OpenFile, params); }

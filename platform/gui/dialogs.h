@@ -80,6 +80,8 @@ struct TDialogRequest {
     std::string Text;
     std::string Caption;
     TMsgDlgButtons Buttons = mbOK;
+    // The button Enter presses; 0: the box's own choice (its first button).
+    TMsgDlgButtons DefaultButton = 0;
     // OpenFile, SaveFile, SelectFolder: title; filter in the form
     // "Description|*.a;*.b|Other|*.c"; initial folder; preset file name
     // (SelectFolder: the preset folder); default extension without dot
@@ -142,8 +144,10 @@ bool CanShowDialogs();
 int DefaultMessageAnswer(TMsgDlgButtons buttons);
 
 // A modal message box; returns the TModalResult of the button chosen.
+// defaultButton (one of buttons) is the one Enter presses; a question that
+// would replace or destroy something names mbNo here.
 int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
-               const std::string& caption = {});
+               const std::string& caption = {}, TMsgDlgButtons defaultButton = 0);
 // A plain box with the text and the button OK, captioned with the
 // application name.
 void ShowMessage(const std::string& text);

@@ -145,6 +145,7 @@ TEST(Dialogs, SaveDialogAsksAboutTheNameWithItsExtension)
                 return TDialogAnswer{mrOk, (dir / typed).string()};
             ++questions;
             EXPECT_EQ(req.Text, "old.vlp already exists.\r\nDo you want to replace it?");
+            EXPECT_EQ(req.DefaultButton, mbNo); // Enter keeps the file
             return TDialogAnswer{answer, {}};
         });
         TFileDialogParams params{"Save project as...", "Velkast Projects|*.vlp", dir.string(), {}, "vlp"};

@@ -104,6 +104,13 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
     for (int i = index; i >= 0 && i < n; i += a)
         sequence.push_back(Route[i]);
     std::vector<TStationStop> stops = StationStops(sequence, FLeadIn);
+    // The chosen destination is the last station: the run on beyond it
+    // carries track, scenery and platforms, but no station the train would
+    // have to drive on to.
+    auto dest = std::find_if(stops.begin(), stops.end(),
+                             [&](const TStationStop& stop) { return stop.Station == DestStation; });
+    if (dest != stops.end())
+        stops.erase(dest + 1, stops.end());
     std::unordered_map<const TVLConnection*, std::vector<const TStationStop*>> stopsAt;
     for (const TStationStop& stop : stops)
         stopsAt[stop.Piece].push_back(&stop);
@@ -115,6 +122,9 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
     double acc = 0;
     int lastPole = -99;
     double turnOwed = 0; // degrees the blocks so far have turned less than the plan
+    // Degrees the plan has turned to the right up to the last piece taken,
+    // and the bearing it was taken at.
+    double turned = 0, along = 0;
     std::unordered_set<const TVLObject*> placed;
     std::unordered_set<const TVLConnection*> stationsDone;
     int k = 0;
@@ -151,7 +161,25 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
             // to 25 m steps, raising them to the smallest radius and laying
             // gentle bends straight each change a block's turn, and without
             // the carry these changes add up along the route.
-            double turn = previous ? TurnBetween(BearingOf(previous), BearingOf(last)) : 0;
+            // The plan's turn is added up piece by piece: a long curve turns
+            // by more than any one difference of bearings can tell.
+            const double turnedBefore = turned;
+            for (const TVLConnection* c : block) {
+                double bearing = BearingOf(c);
+                if (previous || c != block.front()) {
+                    double d = TurnBetween(along, bearing);
+                    // A short curved track's curve can loop back on itself,
+                    // and a piece then runs against it: it is taken the way
+                    // the curve goes.
+                    if (c->TrackKind == 1 && std::fabs(d) > 90) {
+                        bearing += bearing > 0 ? -180 : 180;
+                        d = TurnBetween(along, bearing);
+                    }
+                    turned += d;
+                }
+                along = bearing;
+            }
+            double turn = previous ? turned - turnedBefore : 0;
             if (Smoothing)
                 turn += turnOwed;
             int radius = RadiusOfTurn(turn);

@@ -291,6 +291,13 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
         // Short connection lines are read on purpose; a height given must be read.
         if (std::count(value.begin(), value.end(), ',') >= 5 && unreadable(i, value, 6, "track height"))
             return false;
+        // An id beyond a whole number would be read as 0, and the track lost
+        // to the route and stations that name it.
+        const std::string id = GetToken(value, ",", 1);
+        if (StrToIntDef(id, 0) != StrToIntDef(id, 1)) {
+            LoadError = "line " + std::to_string(i + 1) + " holds a track id that cannot be read";
+            return false;
+        }
         auto c = TVLConnection::CreateFromLine(value, Points);
         if (c->StartPoint && c->EndPoint)
             Connections.Add(std::move(c));

@@ -176,9 +176,13 @@ TEST(ExportStops, StaleIdsAndOnlyShortTracks)
     TVLExport_Mod w(true, plan.Services());
     plan.Wire(w, a, b);
     EXPECT_FALSE(w.Export("t", "sub", 0));
-    EXPECT_EQ(w.StopMessageKey, "tvlexport_no_conn");
-    EXPECT_TRUE(plan.Output.empty());
+    EXPECT_EQ(w.StopMessageKey, "texport_bad_value");
     EXPECT_FALSE(r->ContainsTrack(99)); // the project's Validate ran
+    TVLExport_Mod again(true, plan.Services());
+    plan.Wire(again, a, b);
+    EXPECT_FALSE(again.Export("t", "sub", 0));
+    EXPECT_EQ(again.StopMessageKey, "tvlexport_no_conn");
+    EXPECT_TRUE(plan.Output.empty());
 
     TPlan stale;
     TVLConnection* e = stale.Track(stale.Pt(0, 0), stale.Pt(50, 0));
@@ -207,7 +211,7 @@ TEST(ExportStops, MissingOrOffRouteStations)
         TVLExport_Mod w(true, plan.Services());
         plan.Wire(w, start, dest);
         EXPECT_FALSE(w.Export("t", "sub", 0));
-        EXPECT_EQ(w.StopMessageKey, "texport_no_stations");
+        EXPECT_EQ(w.StopMessageKey, start && dest ? "texport_station_unusable" : "texport_no_stations");
         EXPECT_TRUE(plan.Output.empty());
     }
     // A station whose only track is too short to be cut never reaches the route.
@@ -220,17 +224,36 @@ TEST(ExportStops, MissingOrOffRouteStations)
     EXPECT_EQ(w.StopMessageKey, "texport_station_unusable");
 }
 
-TEST(ExportStops, StartAndDestinationOnOnePiece)
+TEST(ExportStops, StopsNameTheTrackOrStation)
 {
-    TPlan plan;
-    TVLConnection* c = plan.Track(plan.Pt(0, 0), plan.Pt(100, 0));
-    TVLStation* a = plan.Station("A", c);
-    plan.Route({c});
-    TVLExport_Mod w(true, plan.Services());
-    plan.Wire(w, a, a);
-    EXPECT_FALSE(w.Export("t", "sub", 0));
-    EXPECT_EQ(w.StopMessageKey, "texport_same_station");
-    EXPECT_TRUE(plan.Output.empty());
+    // A line A, 4 m, B; one station alone; start and destination on one
+    // station or on one track.
+    const std::string said[] = {
+        "texport_incompleteTrack 2: it is only 4.00000 m long, but a track of a route must be longer than 5 m.",
+        "texport_station_unusableStation \"A\": it is the only station on the route definition \"Main\", and a "
+        "route runs from one station to another.",
+        "texport_same_stationStation \"A\" is chosen as both start and destination.",
+        "texport_same_stationTrack 1: the stations \"A\" and \"B\" both lie on it, but a track can belong to one "
+        "station only."};
+    for (int k = 0; k < 4; ++k) {
+        TPlan plan;
+        TVLPoint* p = plan.Pt(100, 0);
+        TVLPoint* q = plan.Pt(104, 0);
+        TVLConnection* c = plan.Track(plan.Pt(0, 0), p);
+        TVLConnection* stub = plan.Track(p, q);
+        TVLConnection* d = plan.Track(q, plan.Pt(200, 0));
+        TVLRouteDefinition* route = plan.Route({c});
+        if (k == 0) {
+            route->AddTrack(stub->Id);
+            route->AddTrack(d->Id);
+        }
+        TVLStation* a = plan.Station("A", c);
+        TVLStation* b = plan.Station("B", k == 3 ? c : d);
+        TVLExport_Mod w(true, plan.Services());
+        plan.Wire(w, a, k == 1 ? nullptr : k == 2 ? a : b);
+        EXPECT_FALSE(w.Export("t", "sub", 0));
+        EXPECT_EQ(plan.Progress.Errors, TStrings{said[k]});
+    }
 }
 
 TEST(ExportStops, DamagedProjectsNameTheTrackOrPoint)
@@ -243,8 +266,10 @@ TEST(ExportStops, DamagedProjectsNameTheTrackOrPoint)
                            conn("2=2,2,3"), conn("3=3,3,4"), "routedefinition1id=1", "routedefinition1=1,2,3",
                            "station1=\"A\",1=1", "station2=\"B\",1=3"};
     const std::pair<std::string, std::string> cases[] = {
-        {conn("2=2,2,9"), "texport_incompleteTrack 2: the route definition holds it, but the project has no such "
+        {conn("2=2,2,9"), "texport_bad_valueTrack 2: the route definition holds it, but the project has no such "
                           "track (a track whose end point is missing from the project file is not read)."},
+        {conn("2=-5,2,3"), "texport_bad_valueTrack 2: the route definition holds it, but the project has no such "
+                           "track (the project file numbers a track -5, which is no track id)."},
         {conn("3=3,3,3"), "texport_station_unusableTrack 3: station \"B\" lies on it, but it runs from point 3 to itself."},
         {"point3=2,200,0", "texport_station_unusablePoint 2: two points have this id."},
         {"station1=\"A\",1=-1",
@@ -796,6 +821,57 @@ TEST(ExportOrder, ClimbingSpiralKeepsItsLaps)
     EXPECT_NEAR(ExportedTurn(plan), -400, 3);
 }
 
+TEST(ExportMainTrack, LongCurvesOfCurvedTracksEndWithThePlansHeading)
+{
+    // A horseshoe of 300 degrees, flat, and a spiral of 400 climbing 40 m
+    // with its laps 0.05 m apart, each of curved tracks turning 5 degrees on
+    // 150 m, after and before straights.
+    constexpr double Pi = 3.14159265358979323846;
+    for (int degrees : {300, 400}) {
+        SCOPED_TRACE(degrees);
+        TPlan plan;
+        TVLPoint* at = plan.Pt(0, -150);
+        TVLPoint* before = plan.Pt(-100, -150);
+        TVLConnection* in = plan.Track(plan.Pt(-300, -150), before);
+        TVLRouteDefinition* route = plan.Route({in, plan.Track(before, at)});
+        for (int k = 1; k <= degrees / 5; ++k) {
+            double phi = k * Pi / 36, radius = 150 + 0.05 * phi / (2 * Pi);
+            TVLPoint* next = plan.Pt(radius * std::sin(phi), -radius * std::cos(phi));
+            TVLConnection* c = plan.Track(at, next);
+            c->TrackKind = 1;
+            c->Height = degrees == 400 ? k * 0.5 : 0;
+            route->AddTrack(c->Id);
+            at = next;
+        }
+        const double out = degrees * Pi / 180;
+        TVLConnection* last = plan.Track(at, plan.Pt(at->Position.X + 300 * std::cos(out),
+                                                     at->Position.Y + 300 * std::sin(out)));
+        last->Height = degrees == 400 ? 40 : 0;
+        route->AddTrack(last->Id);
+        TVLExport_Mod w(true, plan.Services());
+        plan.Wire(w, plan.Station("A", in), plan.Station("B", last));
+        ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
+        DumpIfAsked(plan);
+        EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 0, PlanEndOf(w)),
+                  TStrings{});
+        EXPECT_NEAR(ExportedTurn(plan), -degrees, 0.1);
+    }
+}
+
+TEST(ExportPreparation, LooseEndsMeetAcrossHeights)
+{
+    // Two tracks meeting at two points 0.05 m apart, onto a bridge 2 m up.
+    TPlan plan;
+    TVLConnection* low = plan.Track(plan.Pt(0, 0), plan.Pt(100, 0));
+    TVLConnection* high = plan.Track(plan.Pt(100.05, 0), plan.Pt(200, 0));
+    high->Height = 2;
+    plan.Route({low, high});
+    TVLExport_Mod w(true, plan.Services());
+    plan.Wire(w, plan.Station("A", low), plan.Station("B", high));
+    ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
+    EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w), (TStrings{"A", "B"}));
+}
+
 // ---------------------------------------------------------------------------
 // Stations
 
@@ -866,6 +942,38 @@ TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
         EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w).size(), throughBeide ? 3u : 2u);
         EXPECT_TRUE(plan.Commands(".rail ").empty()) << plan.Dump();
         EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100), TStrings{});
+    }
+}
+
+TEST(ExportStations, TheDestinationIsTheLastStationWritten)
+{
+    // Xx, Aa, Bb and Yy drawn left to right; the run on beyond Aa or Bb
+    // reaches Xx or Yy and carries its platform, but no station.
+    for (bool backwards : {true, false}) {
+        SCOPED_TRACE(backwards);
+        TPlan plan;
+        const double x[] = {-100, 0, 100, 300, 400, 500};
+        std::vector<TVLConnection*> t;
+        for (TVLPoint *at = plan.Pt(x[0], 0), *next; t.size() < 5; at = next)
+            t.push_back(plan.Track(at, next = plan.Pt(x[t.size() + 1], 0)));
+        plan.Route({t[0], t[1], t[2], t[3], t[4]});
+        for (int i : {0, 1, 3, 4}) {
+            t[i]->PlatformSide = 1;
+            t[i]->PlatformId = 1;
+        }
+        plan.Station("Xx", t[0]);
+        TVLStation* a = plan.Station("Aa", t[1]);
+        TVLStation* b = plan.Station("Bb", t[3]);
+        plan.Station("Yy", t[4]);
+        TVLExport_Mod w(true, plan.Services());
+        plan.Wire(w, backwards ? b : a, backwards ? a : b);
+        ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
+        DumpIfAsked(plan);
+        EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w), (backwards ? TStrings{"Bb", "Aa"} : TStrings{"Aa", "Bb"}));
+        EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100, PlanEndOf(w)),
+                  TStrings{});
+        EXPECT_GT(TrackCommandPosition(plan.Commands(".form ").back()),
+                  TrackCommandPosition(plan.Commands(".stop ").back()) + 25);
     }
 }
 
@@ -1177,7 +1285,8 @@ TEST(ExportOrder, UnreachableDestinationExportsBackwardChain)
     // The route is written as far as it goes, but the export has failed.
     EXPECT_FALSE(w.Export("t", "sub", 0));
     EXPECT_FALSE(w.DestinationReached);
-    EXPECT_EQ(plan.Progress.Errors, TStrings{"texport_incomplete"});
+    EXPECT_EQ(plan.Progress.Errors, TStrings{"texport_incompleteTrack 1: the route from station \"A\" ends there, "
+                                             "and no track of the route definition leads on to station \"B\"."});
     EXPECT_EQ(w.Route.size(), 19u);
     EXPECT_EQ(w.StartIndex, 18);
     EXPECT_EQ(plan.Commands(".Sta ").size(), 1u);

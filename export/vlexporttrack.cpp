@@ -37,6 +37,31 @@ double TurnBetween(double from, double to)
     return d;
 }
 
+// Degrees the plan turns to the right from the first of PIECES (in travel
+// order) to each of them. The turns are added up piece by piece, so that a
+// long curve turns by more than any one difference of bearings can tell.
+std::vector<double> TurnedAlong(const std::vector<TVLConnection*>& pieces)
+{
+    std::vector<double> bearings;
+    bearings.reserve(pieces.size());
+    for (const TVLConnection* c : pieces)
+        bearings.push_back(BearingOf(c));
+    std::vector<double> turned(pieces.size(), 0.0);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        double d = TurnBetween(bearings[i - 1], bearings[i]);
+        // The curve of a short curved track can loop back at its middle, so
+        // that one piece runs against the pieces on either side of it: it is
+        // taken the way they go.
+        if (pieces[i]->TrackKind == 1 && std::fabs(d) > 90 && i + 1 < pieces.size() &&
+            std::fabs(TurnBetween(bearings[i], bearings[i + 1])) > 90) {
+            bearings[i] += bearings[i] > 0 ? -180 : 180;
+            d = TurnBetween(bearings[i - 1], bearings[i]);
+        }
+        turned[i] = turned[i - 1] + d;
+    }
+    return turned;
+}
+
 // Cells of the grids that find the main pieces near a secondary track and
 // the secondary pieces near a main piece's probes, and how far a probe's
 // crossing may lie outside a piece's box for rounding.
@@ -122,9 +147,7 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
     double acc = 0;
     int lastPole = -99;
     double turnOwed = 0; // degrees the blocks so far have turned less than the plan
-    // Degrees the plan has turned to the right up to the last piece taken,
-    // and the bearing it was taken at.
-    double turned = 0, along = 0;
+    const std::vector<double> turned = TurnedAlong(sequence);
     std::unordered_set<const TVLObject*> placed;
     std::unordered_set<const TVLConnection*> stationsDone;
     int k = 0;
@@ -161,27 +184,11 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
             // to 25 m steps, raising them to the smallest radius and laying
             // gentle bends straight each change a block's turn, and without
             // the carry these changes add up along the route.
-            // The plan's turn is added up piece by piece: a long curve turns
-            // by more than any one difference of bearings can tell.
-            const double turnedBefore = turned;
-            for (const TVLConnection* c : block) {
-                double bearing = BearingOf(c);
-                if (previous || c != block.front()) {
-                    double d = TurnBetween(along, bearing);
-                    // A short curved track's curve can loop back on itself,
-                    // and a piece then runs against it: it is taken the way
-                    // the curve goes.
-                    if (c->TrackKind == 1 && std::fabs(d) > 90) {
-                        bearing += bearing > 0 ? -180 : 180;
-                        d = TurnBetween(along, bearing);
-                    }
-                    turned += d;
-                }
-                along = bearing;
-            }
-            double turn = previous ? turned - turnedBefore : 0;
+            // From the last piece of the block before to this block's last.
+            const auto at = [&](int i) { return turned[static_cast<std::size_t>((i - StartIndex) * a + FLeadIn)]; };
+            double turn = previous ? at(next - a) - at(index - a) : 0;
             if (Smoothing)
-                turn += turnOwed;
+                turn = TurnBetween(turn + turnOwed, 0);
             int radius = RadiusOfTurn(turn);
             if (Smoothing)
                 radius = SmoothRadius(radius);

@@ -138,12 +138,13 @@ TPlanEnd PlanEndOf(const TVLExport_Mod& writer)
         return std::atan2(c->EndPosition().Y - c->StartPosition().Y, c->EndPosition().X - c->StartPosition().X) *
                180 / 3.14159265358979323846;
     };
-    // A piece of a short curved track that runs back against its curve's
-    // loop is taken the way the curve goes.
+    // A piece of a short curved track that runs back against the pieces on
+    // either side of it, in the loop of its curve, is taken the way they go.
     double turn = 0, along = main.empty() ? 0 : heading(main[first]);
     for (std::size_t i = first + 1; i < main.size(); ++i) {
         double h = heading(main[i]);
-        if (main[i]->TrackKind == 1 && std::fabs(std::remainder(along - h, 360)) > 90)
+        if (main[i]->TrackKind == 1 && std::fabs(std::remainder(along - h, 360)) > 90 && i + 1 < main.size() &&
+            std::fabs(std::remainder(h - heading(main[i + 1]), 360)) > 90)
             h += 180;
         turn += std::remainder(along - h, 360);
         along = h;

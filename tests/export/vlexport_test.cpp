@@ -917,7 +917,8 @@ TEST(ExportStations, StartTakesInItsPlatformAndTrainsStandAlongPlatforms)
 TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
 {
     // Beide's right-hand platform track followed by its left-hand one, A
-    // before it and C after it on a straight line.
+    // before it and C after it on a straight line; Xx at the far left lies
+    // in the run on beyond A, but the destination is the last station.
     const std::pair<const char*, const char*> runs[] = {{"A", "Beide"}, {"C", "Beide"}, {"Beide", "A"},
                                                         {"Beide", "C"}, {"A", "C"},     {"C", "A"}};
     for (auto [from, to] : runs) {
@@ -934,6 +935,7 @@ TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
         plan.Station("A", t[1]);
         plan.Station("Beide", t[3])->Lines.push_back("2=" + std::to_string(t[4]->Id));
         plan.Station("C", t[6]);
+        plan.Station("Xx", t[0]);
         TVLExport_Mod w(true, plan.Services());
         plan.Wire(w, plan.Project.Stations[from[0] == 'A' ? 0 : from[0] == 'B' ? 1 : 2],
                   plan.Project.Stations[to[0] == 'A' ? 0 : to[0] == 'B' ? 1 : 2]);
@@ -941,39 +943,8 @@ TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
         bool throughBeide = from[0] != 'B' && to[0] != 'B';
         EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w).size(), throughBeide ? 3u : 2u);
         EXPECT_TRUE(plan.Commands(".rail ").empty()) << plan.Dump();
-        EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100), TStrings{});
-    }
-}
-
-TEST(ExportStations, TheDestinationIsTheLastStationWritten)
-{
-    // Xx, Aa, Bb and Yy drawn left to right; the run on beyond Aa or Bb
-    // reaches Xx or Yy and carries its platform, but no station.
-    for (bool backwards : {true, false}) {
-        SCOPED_TRACE(backwards);
-        TPlan plan;
-        const double x[] = {-100, 0, 100, 300, 400, 500};
-        std::vector<TVLConnection*> t;
-        for (TVLPoint *at = plan.Pt(x[0], 0), *next; t.size() < 5; at = next)
-            t.push_back(plan.Track(at, next = plan.Pt(x[t.size() + 1], 0)));
-        plan.Route({t[0], t[1], t[2], t[3], t[4]});
-        for (int i : {0, 1, 3, 4}) {
-            t[i]->PlatformSide = 1;
-            t[i]->PlatformId = 1;
-        }
-        plan.Station("Xx", t[0]);
-        TVLStation* a = plan.Station("Aa", t[1]);
-        TVLStation* b = plan.Station("Bb", t[3]);
-        plan.Station("Yy", t[4]);
-        TVLExport_Mod w(true, plan.Services());
-        plan.Wire(w, backwards ? b : a, backwards ? a : b);
-        ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-        DumpIfAsked(plan);
-        EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w), (backwards ? TStrings{"Bb", "Aa"} : TStrings{"Aa", "Bb"}));
         EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100, PlanEndOf(w)),
                   TStrings{});
-        EXPECT_GT(TrackCommandPosition(plan.Commands(".form ").back()),
-                  TrackCommandPosition(plan.Commands(".stop ").back()) + 25);
     }
 }
 

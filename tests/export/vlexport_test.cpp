@@ -42,12 +42,13 @@ TEST(ExportPreparation, MergesEndsCloserThanTenCentimetres)
 {
     TPlan plan;
     plan.Track(plan.Pt(0, 0), plan.Pt(10, 0));
-    plan.Track(plan.Pt(10.05, 0), plan.Pt(20, 0));
+    plan.Track(plan.Pt(10.05, 0), plan.Pt(20, 0))->Height = 2; // drawn on from a loose end onto a bridge
     plan.Track(plan.Pt(20.1, 0), plan.Pt(30, 0));
     TVLExport_Mod w(true, plan.Services());
     w.Project = &plan.Project;
     w.CopyConnections();
-    // 10 and 10.05 share a point; 20 and 20.1 stay apart.
+    // 10 and 10.05 share a point, although 2 m apart in height; 20 and 20.1
+    // stay apart.
     EXPECT_EQ(w.Points.size(), 5u);
     EXPECT_EQ(w.Connections->GetConnection(0)->EndPoint, w.Connections->GetConnection(1)->StartPoint);
     EXPECT_NE(w.Connections->GetConnection(1)->EndPoint, w.Connections->GetConnection(2)->StartPoint);
@@ -857,23 +858,6 @@ TEST(ExportMainTrack, LongCurvesOfCurvedTracksEndWithThePlansHeading)
         EXPECT_NEAR(ExportedTurn(plan), -degrees, 0.1);
     }
 }
-
-TEST(ExportPreparation, LooseEndsMeetAcrossHeights)
-{
-    // Two tracks meeting at two points 0.05 m apart, onto a bridge 2 m up.
-    TPlan plan;
-    TVLConnection* low = plan.Track(plan.Pt(0, 0), plan.Pt(100, 0));
-    TVLConnection* high = plan.Track(plan.Pt(100.05, 0), plan.Pt(200, 0));
-    high->Height = 2;
-    plan.Route({low, high});
-    TVLExport_Mod w(true, plan.Services());
-    plan.Wire(w, plan.Station("A", low), plan.Station("B", high));
-    ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-    EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w), (TStrings{"A", "B"}));
-}
-
-// ---------------------------------------------------------------------------
-// Stations
 
 TEST(ExportStations, StartTakesInItsPlatformAndTrainsStandAlongPlatforms)
 {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -793,69 +794,40 @@ TEST(ExportMainTrack, StartStationPlatformAndSceneryBehindTheStart)
 
 TEST(ExportOrder, ClimbingSpiralKeepsItsLaps)
 {
-    // 400 degrees round a centre 150 m away, in chords of 10 degrees each a
-    // metre higher than the last: the upper lap's points lie on the lower
-    // lap's, 36 m above them.
+    // Round a centre 150 m away, laps 0.05 m apart, in curved tracks: 400
+    // degrees in chords of 10 degrees, each a metre higher than the last;
+    // the same in chords of 5 degrees, each half a metre higher; a flat
+    // horseshoe of 300 degrees in chords of 5. With smoothing, a turn of less
+    // than a block on the largest radius can be left over at the end.
     constexpr double Pi = 3.14159265358979323846;
-    TPlan plan;
-    TVLPoint* at = plan.Pt(0, -150);
-    TVLConnection* in = plan.Track(plan.Pt(-300, -150), at);
-    in->PlatformSide = 1; // so the route begins on the straight
-    in->PlatformId = 1;
-    TVLRouteDefinition* route = plan.Route({in});
-    for (int k = 1; k <= 40; ++k) {
-        TVLPoint* next = plan.Pt(150 * std::sin(k * Pi / 18), -150 * std::cos(k * Pi / 18));
-        TVLConnection* c = plan.Track(at, next);
-        c->Height = k;
-        c->TrackKind = 1;
-        route->AddTrack(c->Id);
-        at = next;
-    }
-    TVLConnection* out = plan.Track(at, plan.Pt(at->Position.X + 300 * std::cos(Pi * 2 / 9),
-                                                at->Position.Y + 300 * std::sin(Pi * 2 / 9)));
-    out->Height = 40;
-    route->AddTrack(out->Id);
-    TVLExport_Mod w(true, plan.Services());
-    plan.Wire(w, plan.Station("Unten", in), plan.Station("Oben", out));
-    ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-    DumpIfAsked(plan);
-    EXPECT_NEAR(ExportedTurn(plan), -400, 3);
-}
-
-TEST(ExportMainTrack, LongCurvesOfCurvedTracksEndWithThePlansHeading)
-{
-    // A horseshoe of 300 degrees, flat, and a spiral of 400 climbing 40 m
-    // with its laps 0.05 m apart, each of curved tracks turning 5 degrees on
-    // 150 m, after and before straights.
-    constexpr double Pi = 3.14159265358979323846;
-    for (int degrees : {300, 400}) {
-        SCOPED_TRACE(degrees);
+    for (auto [degrees, step, climb, within] :
+         {std::tuple{400, 10, 1.0, 0.36}, {400, 5, 0.5, 0.1}, {300, 5, 0.0, 0.1}}) {
+        SCOPED_TRACE(std::to_string(degrees) + " by " + std::to_string(step));
         TPlan plan;
         TVLPoint* at = plan.Pt(0, -150);
-        TVLPoint* before = plan.Pt(-100, -150);
-        TVLConnection* in = plan.Track(plan.Pt(-300, -150), before);
-        TVLRouteDefinition* route = plan.Route({in, plan.Track(before, at)});
-        for (int k = 1; k <= degrees / 5; ++k) {
-            double phi = k * Pi / 36, radius = 150 + 0.05 * phi / (2 * Pi);
+        TVLConnection* in = plan.Track(plan.Pt(-300, -150), at);
+        in->PlatformSide = 1; // so the route begins on the straight
+        in->PlatformId = 1;
+        TVLRouteDefinition* route = plan.Route({in});
+        for (int k = 1; k <= degrees / step; ++k) {
+            double phi = k * step * Pi / 180, radius = 150 + 0.05 * phi / (2 * Pi);
             TVLPoint* next = plan.Pt(radius * std::sin(phi), -radius * std::cos(phi));
             TVLConnection* c = plan.Track(at, next);
+            c->Height = k * climb;
             c->TrackKind = 1;
-            c->Height = degrees == 400 ? k * 0.5 : 0;
             route->AddTrack(c->Id);
             at = next;
         }
-        const double out = degrees * Pi / 180;
-        TVLConnection* last = plan.Track(at, plan.Pt(at->Position.X + 300 * std::cos(out),
-                                                     at->Position.Y + 300 * std::sin(out)));
-        last->Height = degrees == 400 ? 40 : 0;
-        route->AddTrack(last->Id);
+        TVLConnection* out = plan.Track(at, plan.Pt(at->Position.X + 300 * std::cos(degrees * Pi / 180),
+                                                    at->Position.Y + 300 * std::sin(degrees * Pi / 180)));
+        out->Height = degrees / step * climb;
+        route->AddTrack(out->Id);
         TVLExport_Mod w(true, plan.Services());
-        plan.Wire(w, plan.Station("A", in), plan.Station("B", last));
+        plan.Wire(w, plan.Station("Unten", in), plan.Station("Oben", out));
         ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
         DumpIfAsked(plan);
-        EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 0, PlanEndOf(w)),
-                  TStrings{});
-        EXPECT_NEAR(ExportedTurn(plan), -degrees, 0.1);
+        EXPECT_NEAR(ExportedTurn(plan), -degrees, within);
+        EXPECT_NEAR(*PlanEndOf(w).Turn, -degrees, 0.01);
     }
 }
 

@@ -191,13 +191,19 @@ bool TVLExport_Mod::Export(const std::string& trainName, const std::string& subD
         return false;
     }
 
-    // Validate drops ids of tracks that no longer exist, such as a track the
-    // project file named with an end point it lacks; a route that breaks
-    // there says which track it misses.
+    // Validate drops ids of tracks that no longer exist: a track the author
+    // deleted, or one the project file named with an end point it lacks
+    // (listed first, as the export stops for it).
     FMissingTracks.clear();
+    const auto& dropped = Project->DroppedTrackIds;
+    bool droppedMissing = false;
     for (int i = 0; i < RouteDefinition->Count(); ++i)
-        if (!Project->FindConnection(RouteDefinition->TrackIdAt(i)))
-            FMissingTracks.push_back(RouteDefinition->Strings(i));
+        if (const int id = RouteDefinition->TrackIdAt(i); !Project->FindConnection(id)) {
+            const bool wasDropped = std::find(dropped.begin(), dropped.end(), id) != dropped.end();
+            FMissingTracks.insert(wasDropped ? FMissingTracks.begin() : FMissingTracks.end(),
+                                  RouteDefinition->Strings(i));
+            droppedMissing = droppedMissing || wasDropped;
+        }
     Project->Validate();
     if (RouteDefinition->Count() == 0) {
         StopExport("tvlexport_no_conn", "The route definition holds no tracks.", ProjectDamage({}));
@@ -228,9 +234,10 @@ bool TVLExport_Mod::Export(const std::string& trainName, const std::string& subD
             StopExport(StationsKey(place), "Start or destination station is not on the route definition.", place);
             return false;
         }
-    // A track the route holds that the project lacks (its id or an end
-    // point damaged in the file) would leave a gap or a shorter route.
-    if (!FMissingTracks.empty()) {
+    // A track the route holds that the load had to leave out (an end point
+    // damaged in the file) would leave a gap or a shorter route. Ids of
+    // tracks the author deleted are only dropped, as ever.
+    if (droppedMissing) {
         StopExport("texport_bad_value", "The route definition holds a track the project lacks.", ProjectDamage({}));
         return false;
     }
@@ -358,16 +365,10 @@ std::string TVLExport_Mod::ProjectDamage(const std::vector<const TVLStation*>& s
             if (!loop(c).empty())
                 return named + " lies on it, but it" + loop(c);
         }
-    if (!FMissingTracks.empty()) {
-        std::string why = "(a track whose end point is missing from the project file is not read)";
-        for (const TVLConnection* c : Project->Connections)
-            if (c->Id <= 0) {
-                why = "(the project file numbers a track " + std::to_string(c->Id) + ", which is no track id)";
-                break;
-            }
-        return "Track " + FMissingTracks.front() + ": the route definition holds it, but the project has no such track " +
-               why;
-    }
+    if (!FMissingTracks.empty())
+        return "Track " + FMissingTracks.front() +
+               ": the route definition holds it, but the project has no such track (a track whose end point is "
+               "missing from the project file is not read)";
     for (int i = 0; i < RouteDefinition->Count(); ++i)
         if (const TVLConnection* c = Project->FindConnection(RouteDefinition->TrackIdAt(i)); c && !loop(c).empty())
             return "Track " + std::to_string(c->Id) + ": it" + loop(c);

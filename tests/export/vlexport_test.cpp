@@ -178,13 +178,9 @@ TEST(ExportStops, StaleIdsAndOnlyShortTracks)
     TVLExport_Mod w(true, plan.Services());
     plan.Wire(w, a, b);
     EXPECT_FALSE(w.Export("t", "sub", 0));
-    EXPECT_EQ(w.StopMessageKey, "texport_bad_value");
-    EXPECT_FALSE(r->ContainsTrack(99)); // the project's Validate ran
-    TVLExport_Mod again(true, plan.Services());
-    plan.Wire(again, a, b);
-    EXPECT_FALSE(again.Export("t", "sub", 0));
-    EXPECT_EQ(again.StopMessageKey, "tvlexport_no_conn");
+    EXPECT_EQ(w.StopMessageKey, "tvlexport_no_conn");
     EXPECT_TRUE(plan.Output.empty());
+    EXPECT_FALSE(r->ContainsTrack(99)); // the project's Validate ran
 
     TPlan stale;
     TVLConnection* e = stale.Track(stale.Pt(0, 0), stale.Pt(50, 0));
@@ -266,12 +262,15 @@ TEST(ExportStops, DamagedProjectsNameTheTrackOrPoint)
     };
     const TStrings line = {"point1=1,0,0", "point2=2,100,0", "point3=3,200,0", "point4=4,300,0", conn("1=1,1,2"),
                            conn("2=2,2,3"), conn("3=3,3,4"), "routedefinition1id=1", "routedefinition1=1,2,3",
-                           "station1=\"A\",1=1", "station2=\"B\",1=3"};
+                           "station1=\"A\",1=1,2=2", "station2=\"B\",1=3"};
     const std::pair<std::string, std::string> cases[] = {
         {conn("2=2,2,9"), "texport_bad_valueTrack 2: the route definition holds it, but the project has no such "
                           "track (a track whose end point is missing from the project file is not read)."},
-        {conn("2=-5,2,3"), "texport_bad_valueTrack 2: the route definition holds it, but the project has no such "
-                           "track (the project file numbers a track -5, which is no track id)."},
+        // Left out on loading, though A's second track would still carry the route.
+        {conn("1=1,1,9"), "texport_bad_valueTrack 1: the route definition holds it, but the project has no such "
+                          "track (a track whose end point is missing from the project file is not read)."},
+        // A track the author deleted only leaves the route definition.
+        {"routedefinition1=1,7,2,3", ""},
         {conn("3=3,3,3"), "texport_station_unusableTrack 3: station \"B\" lies on it, but it runs from point 3 to itself."},
         {"point3=2,200,0", "texport_station_unusablePoint 2: two points have this id."},
         {"station1=\"A\",1=-1",
@@ -285,8 +284,8 @@ TEST(ExportStops, DamagedProjectsNameTheTrackOrPoint)
         ASSERT_TRUE(plan.Project.LoadFromLines(lines));
         TVLExport_Mod w(true, plan.Services());
         plan.Wire(w, plan.Project.Stations[0], plan.Project.Stations[1]);
-        EXPECT_FALSE(w.Export("t", "sub", 0));
-        EXPECT_EQ(plan.Progress.Errors, TStrings{said});
+        EXPECT_EQ(w.Export("t", "sub", 0), said.empty()) << damage;
+        EXPECT_EQ(plan.Progress.Errors, said.empty() ? TStrings{} : TStrings{said});
     }
 }
 

@@ -191,13 +191,19 @@ bool TVLExport_Mod::Export(const std::string& trainName, const std::string& subD
         return false;
     }
 
-    // Validate drops ids of tracks that no longer exist, such as a track the
-    // project file named with an end point it lacks; a route that breaks
-    // there says which track it misses.
+    // Validate drops ids of tracks that no longer exist: a track the author
+    // deleted, or one the project file named with an end point it lacks
+    // (listed first, as the export stops for it).
     FMissingTracks.clear();
+    const auto& dropped = Project->DroppedTrackIds;
+    bool droppedMissing = false;
     for (int i = 0; i < RouteDefinition->Count(); ++i)
-        if (!Project->FindConnection(RouteDefinition->TrackIdAt(i)))
-            FMissingTracks.push_back(RouteDefinition->Strings(i));
+        if (const int id = RouteDefinition->TrackIdAt(i); !Project->FindConnection(id)) {
+            const bool wasDropped = std::find(dropped.begin(), dropped.end(), id) != dropped.end();
+            FMissingTracks.insert(wasDropped ? FMissingTracks.begin() : FMissingTracks.end(),
+                                  RouteDefinition->Strings(i));
+            droppedMissing = droppedMissing || wasDropped;
+        }
     Project->Validate();
     if (RouteDefinition->Count() == 0) {
         StopExport("tvlexport_no_conn", "The route definition holds no tracks.", ProjectDamage({}));
@@ -206,16 +212,35 @@ bool TVLExport_Mod::Export(const std::string& trainName, const std::string& subD
     if (!StartStation || !DestStation) {
         // The stations offered are those on the route: a damaged one is not.
         std::vector<const TVLStation*> all(Project->Stations.begin(), Project->Stations.end());
-        const std::string place = ProjectDamage(all);
+        std::string place = ProjectDamage(all);
+        std::vector<const TVLStation*> onRoute;
+        for (const TVLStation* s : all)
+            if (StationOnRouteDefinition(*s, *RouteDefinition))
+                onRoute.push_back(s);
+        if (place.empty() && onRoute.size() == 1)
+            place = "Station \"" + onRoute.front()->Name + "\": it is the only station on the route definition \"" +
+                    RouteDefinition->Name + "\", and a route runs from one station to another";
+        else if (place.empty() && onRoute.empty())
+            place = "Route definition \"" + RouteDefinition->Name + "\": no station lies on its tracks";
         StopExport(StationsKey(place), "Start or destination station missing.", place);
         return false;
     }
     for (const TVLStation* s : {StartStation, DestStation})
         if (!StationOnRouteDefinition(*s, *RouteDefinition)) {
-            const std::string place = ProjectDamage({s});
+            std::string place = ProjectDamage({s});
+            if (place.empty())
+                place = "Station \"" + s->Name + "\": it lies on no track of the route definition \"" +
+                        RouteDefinition->Name + "\"";
             StopExport(StationsKey(place), "Start or destination station is not on the route definition.", place);
             return false;
         }
+    // A track the route holds that the load had to leave out (an end point
+    // damaged in the file) would leave a gap or a shorter route. Ids of
+    // tracks the author deleted are only dropped, as ever.
+    if (droppedMissing) {
+        StopExport("texport_bad_value", "The route definition holds a track the project lacks.", ProjectDamage({}));
+        return false;
+    }
 
     SetProgress(1);
     CopyConnections();
@@ -269,7 +294,12 @@ bool TVLExport_Mod::Export(const std::string& trainName, const std::string& subD
         direction = -1;
     }
     if (direction == 0) {
-        StopExport("texport_same_station", "Start and destination station lie on the same piece of track.");
+        const std::string track = "Track " + std::to_string(SourceTrackId(Route[DestIndex])) + ": ";
+        StopExport("texport_same_station", "Start and destination station lie on the same piece of track.",
+                   StartStation == DestStation
+                       ? "Station \"" + StartStation->Name + "\" is chosen as both start and destination"
+                       : track + "the stations \"" + StartStation->Name + "\" and \"" + DestStation->Name +
+                             "\" both lie on it, but a track can belong to one station only");
         return false;
     }
 
@@ -305,7 +335,7 @@ bool TVLExport_Mod::Export(const std::string& trainName, const std::string& subD
         AddStatus("objects left out: " + std::to_string(LeftOut.size()));
     if (DestStation && !DestinationReached) {
         // A route that never reaches its destination is not a finished export.
-        StopExport("texport_incomplete", "Destination not reached.", ProjectDamage({}));
+        StopExport("texport_incomplete", "Destination not reached.", WhereTheRouteBreaks());
         return false;
     }
     AddStatus("Completed.");
@@ -345,6 +375,26 @@ std::string TVLExport_Mod::ProjectDamage(const std::vector<const TVLStation*>& s
     return {};
 }
 
+std::string TVLExport_Mod::WhereTheRouteBreaks() const
+{
+    std::string place = ProjectDamage({});
+    if (!place.empty())
+        return place;
+    // A track of 5 m or less is not cut into pieces, so the route cannot
+    // pass it.
+    for (int i = 0; i < RouteDefinition->Count(); ++i)
+        if (const TVLConnection* c = Project->FindConnection(RouteDefinition->TrackIdAt(i)); c && c->Length() <= 5)
+            return "Track " + std::to_string(c->Id) + ": it is only " + FloatToStrDot(c->Length()) +
+                   " m long, but a track of a route must be longer than 5 m";
+    if (Route.empty())
+        return {};
+    std::string ends = std::to_string(SourceTrackId(Route.front()));
+    if (SourceTrackId(Route.back()) != SourceTrackId(Route.front()))
+        ends += " and track " + std::to_string(SourceTrackId(Route.back()));
+    return "Track " + ends + ": the route from station \"" + StartStation->Name + "\" ends there, and no track of " +
+           "the route definition leads on to station \"" + DestStation->Name + "\"";
+}
+
 bool TVLExport_Mod::StopForBadValue()
 {
     if (BadValue.empty())
@@ -370,19 +420,27 @@ void TVLExport_Mod::CopyConnections()
     Points.clear();
 
     // Ends within 0.1 m on the plan share one working point, unless their
-    // tracks lie a metre or more apart in height: the upper lap of a climbing
-    // spiral passes over the lower one without meeting it. The ends of one
-    // project point always share one. Of several points that would do, the
-    // last in list order wins.
+    // tracks lie a metre or more apart in height and neither end is loose:
+    // the upper lap of a climbing spiral passes over the lower one without
+    // meeting it, while a line drawn on from a loose end (the only track at
+    // its point) onto a bridge meets it. The ends of one project point always
+    // share one. Of several points that would do, the last in list order wins.
     struct TJoined {
         std::vector<const TVLPoint*> Sources;
         std::vector<double> Heights;
+        bool Loose = false;
     };
+    std::unordered_map<const TVLPoint*, int> tracksAt;
+    for (const TVLConnection* c : Project->Connections) {
+        ++tracksAt[c->StartPoint];
+        ++tracksAt[c->EndPoint];
+    }
     std::vector<TJoined> joined;
     TCellGrid grid(0.1);
     std::vector<int> near;
     auto pointFor = [&](const TVLPoint* source, double height) -> TVLPoint* {
         const TWorldPoint pos = source->Position;
+        const bool loose = tracksAt[source] == 1;
         near.clear();
         grid.Collect(pos, pos, 0.1, near);
         int same = -1, close = -1;
@@ -391,8 +449,9 @@ void TVLExport_Mod::CopyConnections()
             if (std::find(j.Sources.begin(), j.Sources.end(), source) != j.Sources.end())
                 same = std::max(same, i);
             else if (Distance(Points[static_cast<std::size_t>(i)]->Position, pos) < 0.1 &&
-                     std::any_of(j.Heights.begin(), j.Heights.end(),
-                                 [&](double h) { return std::fabs(h - height) < 1; }))
+                     (loose || j.Loose ||
+                      std::any_of(j.Heights.begin(), j.Heights.end(),
+                                  [&](double h) { return std::fabs(h - height) < 1; })))
                 close = std::max(close, i);
         }
         int at = same >= 0 ? same : close;
@@ -405,6 +464,7 @@ void TVLExport_Mod::CopyConnections()
         TJoined& j = joined[static_cast<std::size_t>(at)];
         j.Sources.push_back(source);
         j.Heights.push_back(height);
+        j.Loose = j.Loose || loose;
         return Points[static_cast<std::size_t>(at)].get();
     };
 

@@ -212,6 +212,9 @@ private:
     // when the project file gave it an end point it lacks), or one from a
     // point to itself.
     std::string ProjectDamage(const std::vector<const TVLStation*>& stations) const;
+    // Where a route that missed its destination breaks off: the damage,
+    // else a track too short to be laid, else the tracks where it ends.
+    std::string WhereTheRouteBreaks() const;
     void WriteMainTrack(int a, std::unordered_set<TVLConnection*>& exported);
     // A station's stop on the main track: the piece in whose block it lies
     // and the last piece of the station's tracks there.

@@ -37,6 +37,31 @@ double TurnBetween(double from, double to)
     return d;
 }
 
+// Degrees the plan turns to the right from the first of PIECES (in travel
+// order) to each of them. The turns are added up piece by piece, so that a
+// long curve turns by more than any one difference of bearings can tell.
+std::vector<double> TurnedAlong(const std::vector<TVLConnection*>& pieces)
+{
+    std::vector<double> bearings;
+    bearings.reserve(pieces.size());
+    for (const TVLConnection* c : pieces)
+        bearings.push_back(BearingOf(c));
+    std::vector<double> turned(pieces.size(), 0.0);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        double d = TurnBetween(bearings[i - 1], bearings[i]);
+        // The curve of a short curved track can loop back at its middle, so
+        // that one piece runs against the pieces on either side of it: it is
+        // taken the way they go.
+        if (pieces[i]->TrackKind == 1 && std::fabs(d) > 90 && i + 1 < pieces.size() &&
+            std::fabs(TurnBetween(bearings[i], bearings[i + 1])) > 90) {
+            bearings[i] += bearings[i] > 0 ? -180 : 180;
+            d = TurnBetween(bearings[i - 1], bearings[i]);
+        }
+        turned[i] = turned[i - 1] + d;
+    }
+    return turned;
+}
+
 // Cells of the grids that find the main pieces near a secondary track and
 // the secondary pieces near a main piece's probes, and how far a probe's
 // crossing may lie outside a piece's box for rounding.
@@ -104,6 +129,13 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
     for (int i = index; i >= 0 && i < n; i += a)
         sequence.push_back(Route[i]);
     std::vector<TStationStop> stops = StationStops(sequence, FLeadIn);
+    // The chosen destination is the last station: the run on beyond it
+    // carries track, scenery and platforms, but no station the train would
+    // have to drive on to.
+    auto dest = std::find_if(stops.begin(), stops.end(),
+                             [&](const TStationStop& stop) { return stop.Station == DestStation; });
+    if (dest != stops.end())
+        stops.erase(dest + 1, stops.end());
     std::unordered_map<const TVLConnection*, std::vector<const TStationStop*>> stopsAt;
     for (const TStationStop& stop : stops)
         stopsAt[stop.Piece].push_back(&stop);
@@ -115,6 +147,7 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
     double acc = 0;
     int lastPole = -99;
     double turnOwed = 0; // degrees the blocks so far have turned less than the plan
+    const std::vector<double> turned = TurnedAlong(sequence);
     std::unordered_set<const TVLObject*> placed;
     std::unordered_set<const TVLConnection*> stationsDone;
     int k = 0;
@@ -151,9 +184,11 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
             // to 25 m steps, raising them to the smallest radius and laying
             // gentle bends straight each change a block's turn, and without
             // the carry these changes add up along the route.
-            double turn = previous ? TurnBetween(BearingOf(previous), BearingOf(last)) : 0;
+            // From the last piece of the block before to this block's last.
+            const auto at = [&](int i) { return turned[static_cast<std::size_t>((i - StartIndex) * a + FLeadIn)]; };
+            double turn = previous ? at(next - a) - at(index - a) : 0;
             if (Smoothing)
-                turn += turnOwed;
+                turn = TurnBetween(turn + turnOwed, 0);
             int radius = RadiusOfTurn(turn);
             if (Smoothing)
                 radius = SmoothRadius(radius);

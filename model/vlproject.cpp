@@ -129,6 +129,7 @@ void TVLProject::Swap(TVLProject& other) noexcept
     std::swap(DeveloperId, other.DeveloperId);
     std::swap(NextTrackId, other.NextTrackId);
     std::swap(DroppedLines, other.DroppedLines);
+    std::swap(DroppedTrackIds, other.DroppedTrackIds);
 }
 
 // ---------------------------------------------------------------------------
@@ -239,6 +240,7 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
 {
     ClearTrack();
     DroppedLines = 0;
+    DroppedTrackIds.clear();
     LoadError.clear();
     std::string kind;
     if (int line = FindCutRecord(lines, kind)) {
@@ -291,11 +293,21 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
         // Short connection lines are read on purpose; a height given must be read.
         if (std::count(value.begin(), value.end(), ',') >= 5 && unreadable(i, value, 6, "track height"))
             return false;
+        // The editor numbers tracks from 1. An id beyond a whole number
+        // (read as 0) or below 1 is damage, and the track would be lost to
+        // the route and the stations that name it.
+        const std::string id = GetToken(value, ",", 1);
+        if (StrToIntDef(id, 0) != StrToIntDef(id, 1) || StrToIntDef(id, 0) < 1) {
+            LoadError = "line " + std::to_string(i + 1) + " holds a track id that cannot be read";
+            return false;
+        }
         auto c = TVLConnection::CreateFromLine(value, Points);
-        if (c->StartPoint && c->EndPoint)
+        if (c->StartPoint && c->EndPoint) {
             Connections.Add(std::move(c));
-        else
+        } else {
             ++DroppedLines;
+            DroppedTrackIds.push_back(c->Id);
+        }
     }
 
     for (int i = 1;; ++i) {

@@ -136,6 +136,9 @@ public:
     // Lines the last load left out because they could not be used (a
     // connection whose end points do not exist).
     int DroppedLines = 0;
+    // Ids of the tracks among them: a route definition that names one lost
+    // a track to damage, not to the author's deleting it.
+    std::vector<int> DroppedTrackIds;
 };
 
 // Why a project file could not be opened, as one sentence naming the file

@@ -103,7 +103,13 @@ void ExportAndCheck(TGeneratedPlan& plan, TVLStation* start, TVLStation* dest, b
     DumpIfAsked(plan);
     EXPECT_TRUE(w.DestinationReached);
     ExpectStopsAlongPlatforms(plan, w);
-    std::vector<std::string> problems = CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "gen");
+    // Switch pieces on the line turn by their objects' radius and, without
+    // smoothing, no later block makes up for a rounded radius: of the plan's
+    // end only the destination is checked here.
+    TPlanEnd end = PlanEndOf(w);
+    end.Turn.reset();
+    std::vector<std::string> problems =
+        CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "gen", 0, end);
     for (std::size_t i = 0; i < problems.size() && i < 20; ++i)
         ADD_FAILURE() << problems[i];
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems";
@@ -159,7 +165,9 @@ TEST(RouteCheck, CheckerFindsFaults)
                       "40.00000, .Sta Y;9.01;9.02;1;-1;0;ATS;0;30;100", "55.00000, .stop 0",
                       "75.00000, .railtype 0;0 , .height 0.00000", "80.00000, .Sta Z;9.03;9.04;1;-1;0;ATS;0;30;100"};
     TStrings files = {"tracks\\brown.b3d", "misc\\nothere.b3d"};
-    std::vector<std::string> problems = CheckRoute(route, files, SampleProgramFolder() + "lib", "gen", 100);
+    route.push_back("85.00000, .curve 300.00000;0.00000");
+    std::vector<std::string> problems =
+        CheckRoute(route, files, SampleProgramFolder() + "lib", "gen", 100, TPlanEnd{"Y", 4.5});
     auto has = [&](const std::string& start) {
         for (const auto& p : problems)
             if (p.rfind(start, 0) == 0)
@@ -181,6 +189,8 @@ TEST(RouteCheck, CheckerFindsFaults)
     EXPECT_TRUE(has("track ends 45.00000 m after the last stop, not 100.00000 m"));
     EXPECT_TRUE(has("bad rail: 30.00000, .rail 3"));
     EXPECT_TRUE(has("unsupported directive $"));
+    EXPECT_TRUE(has("station \"Z\" written beyond the destination \"Y\""));
+    EXPECT_TRUE(has("the route turns 2.864"));
 }
 
 TEST(RouteCheck, StationNamesDoorsAndSidingIdsReadBackAsThePlanMeansThem)

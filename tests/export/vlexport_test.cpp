@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -42,12 +43,13 @@ TEST(ExportPreparation, MergesEndsCloserThanTenCentimetres)
 {
     TPlan plan;
     plan.Track(plan.Pt(0, 0), plan.Pt(10, 0));
-    plan.Track(plan.Pt(10.05, 0), plan.Pt(20, 0));
+    plan.Track(plan.Pt(10.05, 0), plan.Pt(20, 0))->Height = 2; // drawn on from a loose end onto a bridge
     plan.Track(plan.Pt(20.1, 0), plan.Pt(30, 0));
     TVLExport_Mod w(true, plan.Services());
     w.Project = &plan.Project;
     w.CopyConnections();
-    // 10 and 10.05 share a point; 20 and 20.1 stay apart.
+    // 10 and 10.05 share a point, although 2 m apart in height; 20 and 20.1
+    // stay apart.
     EXPECT_EQ(w.Points.size(), 5u);
     EXPECT_EQ(w.Connections->GetConnection(0)->EndPoint, w.Connections->GetConnection(1)->StartPoint);
     EXPECT_NE(w.Connections->GetConnection(1)->EndPoint, w.Connections->GetConnection(2)->StartPoint);
@@ -207,7 +209,7 @@ TEST(ExportStops, MissingOrOffRouteStations)
         TVLExport_Mod w(true, plan.Services());
         plan.Wire(w, start, dest);
         EXPECT_FALSE(w.Export("t", "sub", 0));
-        EXPECT_EQ(w.StopMessageKey, "texport_no_stations");
+        EXPECT_EQ(w.StopMessageKey, start && dest ? "texport_station_unusable" : "texport_no_stations");
         EXPECT_TRUE(plan.Output.empty());
     }
     // A station whose only track is too short to be cut never reaches the route.
@@ -220,17 +222,36 @@ TEST(ExportStops, MissingOrOffRouteStations)
     EXPECT_EQ(w.StopMessageKey, "texport_station_unusable");
 }
 
-TEST(ExportStops, StartAndDestinationOnOnePiece)
+TEST(ExportStops, StopsNameTheTrackOrStation)
 {
-    TPlan plan;
-    TVLConnection* c = plan.Track(plan.Pt(0, 0), plan.Pt(100, 0));
-    TVLStation* a = plan.Station("A", c);
-    plan.Route({c});
-    TVLExport_Mod w(true, plan.Services());
-    plan.Wire(w, a, a);
-    EXPECT_FALSE(w.Export("t", "sub", 0));
-    EXPECT_EQ(w.StopMessageKey, "texport_same_station");
-    EXPECT_TRUE(plan.Output.empty());
+    // A line A, 4 m, B; one station alone; start and destination on one
+    // station or on one track.
+    const std::string said[] = {
+        "texport_incompleteTrack 2: it is only 4.00000 m long, but a track of a route must be longer than 5 m.",
+        "texport_station_unusableStation \"A\": it is the only station on the route definition \"Main\", and a "
+        "route runs from one station to another.",
+        "texport_same_stationStation \"A\" is chosen as both start and destination.",
+        "texport_same_stationTrack 1: the stations \"A\" and \"B\" both lie on it, but a track can belong to one "
+        "station only."};
+    for (int k = 0; k < 4; ++k) {
+        TPlan plan;
+        TVLPoint* p = plan.Pt(100, 0);
+        TVLPoint* q = plan.Pt(104, 0);
+        TVLConnection* c = plan.Track(plan.Pt(0, 0), p);
+        TVLConnection* stub = plan.Track(p, q);
+        TVLConnection* d = plan.Track(q, plan.Pt(200, 0));
+        TVLRouteDefinition* route = plan.Route({c});
+        if (k == 0) {
+            route->AddTrack(stub->Id);
+            route->AddTrack(d->Id);
+        }
+        TVLStation* a = plan.Station("A", c);
+        TVLStation* b = plan.Station("B", k == 3 ? c : d);
+        TVLExport_Mod w(true, plan.Services());
+        plan.Wire(w, a, k == 1 ? nullptr : k == 2 ? a : b);
+        EXPECT_FALSE(w.Export("t", "sub", 0));
+        EXPECT_EQ(plan.Progress.Errors, TStrings{said[k]});
+    }
 }
 
 TEST(ExportStops, DamagedProjectsNameTheTrackOrPoint)
@@ -241,10 +262,15 @@ TEST(ExportStops, DamagedProjectsNameTheTrackOrPoint)
     };
     const TStrings line = {"point1=1,0,0", "point2=2,100,0", "point3=3,200,0", "point4=4,300,0", conn("1=1,1,2"),
                            conn("2=2,2,3"), conn("3=3,3,4"), "routedefinition1id=1", "routedefinition1=1,2,3",
-                           "station1=\"A\",1=1", "station2=\"B\",1=3"};
+                           "station1=\"A\",1=1,2=2", "station2=\"B\",1=3"};
     const std::pair<std::string, std::string> cases[] = {
-        {conn("2=2,2,9"), "texport_incompleteTrack 2: the route definition holds it, but the project has no such "
+        {conn("2=2,2,9"), "texport_bad_valueTrack 2: the route definition holds it, but the project has no such "
                           "track (a track whose end point is missing from the project file is not read)."},
+        // Left out on loading, though A's second track would still carry the route.
+        {conn("1=1,1,9"), "texport_bad_valueTrack 1: the route definition holds it, but the project has no such "
+                          "track (a track whose end point is missing from the project file is not read)."},
+        // A track the author deleted only leaves the route definition.
+        {"routedefinition1=1,7,2,3", ""},
         {conn("3=3,3,3"), "texport_station_unusableTrack 3: station \"B\" lies on it, but it runs from point 3 to itself."},
         {"point3=2,200,0", "texport_station_unusablePoint 2: two points have this id."},
         {"station1=\"A\",1=-1",
@@ -258,8 +284,8 @@ TEST(ExportStops, DamagedProjectsNameTheTrackOrPoint)
         ASSERT_TRUE(plan.Project.LoadFromLines(lines));
         TVLExport_Mod w(true, plan.Services());
         plan.Wire(w, plan.Project.Stations[0], plan.Project.Stations[1]);
-        EXPECT_FALSE(w.Export("t", "sub", 0));
-        EXPECT_EQ(plan.Progress.Errors, TStrings{said});
+        EXPECT_EQ(w.Export("t", "sub", 0), said.empty()) << damage;
+        EXPECT_EQ(plan.Progress.Errors, said.empty() ? TStrings{} : TStrings{said});
     }
 }
 
@@ -767,37 +793,42 @@ TEST(ExportMainTrack, StartStationPlatformAndSceneryBehindTheStart)
 
 TEST(ExportOrder, ClimbingSpiralKeepsItsLaps)
 {
-    // 400 degrees round a centre 150 m away, in chords of 10 degrees each a
-    // metre higher than the last: the upper lap's points lie on the lower
-    // lap's, 36 m above them.
+    // Round a centre 150 m away, laps 0.05 m apart, in curved tracks: 400
+    // degrees in chords of 10 degrees, each a metre higher than the last;
+    // the same in chords of 5 degrees, each half a metre higher; a flat
+    // horseshoe of 300 degrees in chords of 5. With smoothing, a turn of less
+    // than a block on the largest radius can be left over at the end.
     constexpr double Pi = 3.14159265358979323846;
-    TPlan plan;
-    TVLPoint* at = plan.Pt(0, -150);
-    TVLConnection* in = plan.Track(plan.Pt(-300, -150), at);
-    in->PlatformSide = 1; // so the route begins on the straight
-    in->PlatformId = 1;
-    TVLRouteDefinition* route = plan.Route({in});
-    for (int k = 1; k <= 40; ++k) {
-        TVLPoint* next = plan.Pt(150 * std::sin(k * Pi / 18), -150 * std::cos(k * Pi / 18));
-        TVLConnection* c = plan.Track(at, next);
-        c->Height = k;
-        c->TrackKind = 1;
-        route->AddTrack(c->Id);
-        at = next;
+    for (auto [degrees, step, climb, within] :
+         {std::tuple{400, 10, 1.0, 0.36}, {400, 5, 0.5, 0.1}, {300, 5, 0.0, 0.1}}) {
+        SCOPED_TRACE(std::to_string(degrees) + " by " + std::to_string(step));
+        TPlan plan;
+        TVLPoint* at = plan.Pt(0, -150);
+        TVLConnection* in = plan.Track(plan.Pt(-300, -150), at);
+        in->PlatformSide = 1; // so the route begins on the straight
+        in->PlatformId = 1;
+        TVLRouteDefinition* route = plan.Route({in});
+        for (int k = 1; k <= degrees / step; ++k) {
+            double phi = k * step * Pi / 180, radius = 150 + 0.05 * phi / (2 * Pi);
+            TVLPoint* next = plan.Pt(radius * std::sin(phi), -radius * std::cos(phi));
+            TVLConnection* c = plan.Track(at, next);
+            c->Height = k * climb;
+            c->TrackKind = 1;
+            route->AddTrack(c->Id);
+            at = next;
+        }
+        TVLConnection* out = plan.Track(at, plan.Pt(at->Position.X + 300 * std::cos(degrees * Pi / 180),
+                                                    at->Position.Y + 300 * std::sin(degrees * Pi / 180)));
+        out->Height = degrees / step * climb;
+        route->AddTrack(out->Id);
+        TVLExport_Mod w(true, plan.Services());
+        plan.Wire(w, plan.Station("Unten", in), plan.Station("Oben", out));
+        ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
+        DumpIfAsked(plan);
+        EXPECT_NEAR(ExportedTurn(plan), -degrees, within);
+        EXPECT_NEAR(*PlanEndOf(w).Turn, -degrees, 0.01);
     }
-    TVLConnection* out = plan.Track(at, plan.Pt(at->Position.X + 300 * std::cos(Pi * 2 / 9),
-                                                at->Position.Y + 300 * std::sin(Pi * 2 / 9)));
-    out->Height = 40;
-    route->AddTrack(out->Id);
-    TVLExport_Mod w(true, plan.Services());
-    plan.Wire(w, plan.Station("Unten", in), plan.Station("Oben", out));
-    ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-    DumpIfAsked(plan);
-    EXPECT_NEAR(ExportedTurn(plan), -400, 3);
 }
-
-// ---------------------------------------------------------------------------
-// Stations
 
 TEST(ExportStations, StartTakesInItsPlatformAndTrainsStandAlongPlatforms)
 {
@@ -841,7 +872,8 @@ TEST(ExportStations, StartTakesInItsPlatformAndTrainsStandAlongPlatforms)
 TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
 {
     // Beide's right-hand platform track followed by its left-hand one, A
-    // before it and C after it on a straight line.
+    // before it and C after it on a straight line; Xx at the far left lies
+    // in the run on beyond A, but the destination is the last station.
     const std::pair<const char*, const char*> runs[] = {{"A", "Beide"}, {"C", "Beide"}, {"Beide", "A"},
                                                         {"Beide", "C"}, {"A", "C"},     {"C", "A"}};
     for (auto [from, to] : runs) {
@@ -858,6 +890,7 @@ TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
         plan.Station("A", t[1]);
         plan.Station("Beide", t[3])->Lines.push_back("2=" + std::to_string(t[4]->Id));
         plan.Station("C", t[6]);
+        plan.Station("Xx", t[0]);
         TVLExport_Mod w(true, plan.Services());
         plan.Wire(w, plan.Project.Stations[from[0] == 'A' ? 0 : from[0] == 'B' ? 1 : 2],
                   plan.Project.Stations[to[0] == 'A' ? 0 : to[0] == 'B' ? 1 : 2]);
@@ -865,7 +898,8 @@ TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
         bool throughBeide = from[0] != 'B' && to[0] != 'B';
         EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w).size(), throughBeide ? 3u : 2u);
         EXPECT_TRUE(plan.Commands(".rail ").empty()) << plan.Dump();
-        EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100), TStrings{});
+        EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100, PlanEndOf(w)),
+                  TStrings{});
     }
 }
 
@@ -1177,7 +1211,8 @@ TEST(ExportOrder, UnreachableDestinationExportsBackwardChain)
     // The route is written as far as it goes, but the export has failed.
     EXPECT_FALSE(w.Export("t", "sub", 0));
     EXPECT_FALSE(w.DestinationReached);
-    EXPECT_EQ(plan.Progress.Errors, TStrings{"texport_incomplete"});
+    EXPECT_EQ(plan.Progress.Errors, TStrings{"texport_incompleteTrack 1: the route from station \"A\" ends there, "
+                                             "and no track of the route definition leads on to station \"B\"."});
     EXPECT_EQ(w.Route.size(), 19u);
     EXPECT_EQ(w.StartIndex, 18);
     EXPECT_EQ(plan.Commands(".Sta ").size(), 1u);

@@ -12,7 +12,8 @@
 //     --program DIR    program folder holding the object library (default: the sample)
 //     --nosmooth       no track layout smoothing
 //     --beyond M, --maxcurve R, --mincurve R, --curvedsecondary   export options
-//     --check          check the route file as a simulator reads it (and, with
+//     --check          check the route file as a simulator reads it, that it ends
+//                      at the destination heading as the plan does (and, with
 //                      --beyond, that the track runs that far past the last stop)
 //
 // Writes (on success) OUTDIR/NAME.csv, OUTDIR/NAME_credits.txt, OUTDIR/filelist.txt and
@@ -170,7 +171,8 @@ int RunVlExportTool(int argc, char** argv)
         return 1;
     if (check) {
         std::vector<std::string> problems = CheckRoute(
-            output, fileList, IncludeTrailingPathDelimiter(programDir) + settings.ObjectFolderValue, sub, beyond);
+            output, fileList, IncludeTrailingPathDelimiter(programDir) + settings.ObjectFolderValue, sub, beyond,
+            PlanEndOf(writer));
         SaveLines(outDir + "/check.txt", problems);
         for (const auto& p : problems)
             std::fprintf(stderr, "%s\n", p.c_str());

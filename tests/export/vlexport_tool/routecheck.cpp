@@ -1,8 +1,12 @@
 #include "tests/export/vlexport_tool/routecheck.h"
 
+#include "export/vlexport.h"
+#include "model/vlconnection.h"
 #include "model/vlhelpers.h"
+#include "model/vlstation.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -110,6 +114,45 @@ struct TChecker {
 
 } // namespace
 
+TPlanEnd PlanEndOf(const TVLExport_Mod& writer)
+{
+    TPlanEnd end;
+    if (writer.DestStation) {
+        // A ";" cannot pass the simulator's argument split: it is written as ",".
+        end.Destination = Trim(writer.DestStation->Name);
+        std::replace(end.Destination.begin(), end.Destination.end(), ';', ',');
+    }
+    // The main track's pieces are those the writer gave a position: the
+    // first block's curve is straight, so its heading is its last piece's.
+    std::vector<const TVLConnection*> main;
+    for (const TVLConnection* c : writer.Route)
+        if (c->ExportPosition > 0)
+            main.push_back(c);
+    std::stable_sort(main.begin(), main.end(), [](const TVLConnection* x, const TVLConnection* y) {
+        return x->ExportPosition < y->ExportPosition;
+    });
+    std::size_t first = 0;
+    while (first + 1 < main.size() && main[first + 1]->ExportPosition < 25)
+        ++first;
+    auto heading = [](const TVLConnection* c) {
+        return std::atan2(c->EndPosition().Y - c->StartPosition().Y, c->EndPosition().X - c->StartPosition().X) *
+               180 / 3.14159265358979323846;
+    };
+    // A piece of a short curved track that runs back against the pieces on
+    // either side of it, in the loop of its curve, is taken the way they go.
+    double turn = 0, along = main.empty() ? 0 : heading(main[first]);
+    for (std::size_t i = first + 1; i < main.size(); ++i) {
+        double h = heading(main[i]);
+        if (main[i]->TrackKind == 1 && std::fabs(std::remainder(along - h, 360)) > 90 && i + 1 < main.size() &&
+            std::fabs(std::remainder(h - heading(main[i + 1]), 360)) > 90)
+            h += 180;
+        turn += std::remainder(along - h, 360);
+        along = h;
+    }
+    end.Turn = turn;
+    return end;
+}
+
 std::string ExpandRouteText(const std::string& text, std::string* unsupported)
 {
     // From the last "$" to the first: what a call yields is not read again. A
@@ -174,7 +217,7 @@ std::string ExpandRouteText(const std::string& text, std::string* unsupported)
 }
 
 std::vector<std::string> CheckRoute(const TStrings& route, const TStrings& fileList, const std::string& libraryFolder,
-                                    const std::string& subDir, double beyond)
+                                    const std::string& subDir, double beyond, const TPlanEnd& plan)
 {
     TChecker c(fileList, libraryFolder, subDir);
     for (const auto& f : fileList)
@@ -190,6 +233,9 @@ std::vector<std::string> CheckRoute(const TStrings& route, const TStrings& fileL
     double stationPosition = 0;
     bool seenStation = false;
     double lastStop = -1, lastBlock = -1;
+    std::string lastStation;
+    // Radians turned to the right up to the last curve, and that curve.
+    double turned = 0, curveAt = 0, radius = 0;
 
     for (const auto& raw : route) {
         std::string line = Trim(raw);
@@ -251,6 +297,10 @@ std::vector<std::string> CheckRoute(const TStrings& route, const TStrings& fileL
             } else if (cmd == "curve") {
                 if (a.size() != 2 || !IsNumber(a[0]) || !IsNumber(a[1]))
                     c.Problem("bad curve", line);
+                if (radius != 0)
+                    turned += (p - curveAt) / radius;
+                curveAt = p;
+                radius = std::strtod(a[0].c_str(), nullptr);
             } else if (cmd == "limit") {
                 if (a.size() != 3 || !IsNumber(a[0]) || std::atoi(a[0].c_str()) <= 0)
                     c.Problem("bad limit", line);
@@ -328,6 +378,7 @@ std::vector<std::string> CheckRoute(const TStrings& route, const TStrings& fileL
                 }
                 stationOpen = true;
                 seenStation = true;
+                lastStation = Trim(a[0]);
                 stationPosition = p;
             } else if (cmd == "stop") {
                 if (!seenStation || p < stationPosition)
@@ -349,6 +400,15 @@ std::vector<std::string> CheckRoute(const TStrings& route, const TStrings& fileL
     }
     if (stationOpen)
         c.Problems.push_back("last station has no stop");
+    if (!plan.Destination.empty() && lastStation != plan.Destination)
+        c.Problems.push_back("station \"" + lastStation + "\" written beyond the destination \"" + plan.Destination +
+                             "\"");
+    if (radius != 0)
+        turned += (lastBlock + 25 - curveAt) / radius;
+    const double degrees = turned * 180 / 3.14159265358979323846;
+    if (plan.Turn && std::fabs(degrees - *plan.Turn) > 0.1)
+        c.Problems.push_back("the route turns " + FloatToStrDot(degrees) + " degrees by its end, the plan " +
+                             FloatToStrDot(*plan.Turn));
     // The last block runs 25 m on from its start.
     if (beyond > 0 && lastStop >= 0 && lastBlock + 25 < lastStop + beyond - 25)
         c.Problems.push_back("track ends " + FloatToStrDot(lastBlock + 25 - lastStop) + " m after the last stop, not " +

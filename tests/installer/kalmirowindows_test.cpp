@@ -126,6 +126,8 @@ TEST_P(EveryWindowShowsItsButtonsAt800x600, Installer)
         for (int i = 1; i <= 30; ++i)
             description += "Line " + std::to_string(i) + " of the route's description\r\n";
         WriteFile(Source + "description.dat", description);
+        // A name of 127 characters, most of them one word, wraps or ends in "…".
+        WriteFile(Source + "route.ini", "[Route]\r\nName=Long " + std::string(122, 'W') + "\r\n");
         auto main = std::make_unique<TKalmiro_Main>();
         ASSERT_TRUE(main->FormCreate(Source));
         window = std::move(main);
@@ -385,6 +387,7 @@ TEST_F(KalmiroWindows, FailedCopyAcrossFileSystemsKeepsTheExistingFile)
     EXPECT_THROW(copy.Install(0), std::runtime_error);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(copy.RollBack());
     EXPECT_TRUE(ReadFile(Bve + "/railway/route/r/r.csv") == "old");
     EXPECT_EQ(Entries(Bve + "/railway/route/r"), 1);
 
@@ -468,4 +471,80 @@ TEST_F(KalmiroWindows, FolderTreeOpensAtTheProposedFolder)
     }
     EXPECT_TRUE(shown());
     EXPECT_EQ(dialog.SelectedDir(), folder);
+}
+
+TEST_F(KalmiroWindows, SecondInstallationIntoTheFolderIsRefusedAndChangesNothing)
+{
+    StageRoute(Source);
+    WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\route\\r\\r.csv\r\n");
+    WriteFile(Bve + "/railway/route/r/r.csv", "old version");
+    TRouteCopy first(Source, Bve);
+    first.Prepare();
+    first.Install(0);
+    TKalmiro_Install second;
+    RunInstall(second);
+    EXPECT_NE(LastMessage().find("Another installation into \"" + Bve + "\" is running"), std::string::npos)
+        << LastMessage();
+    EXPECT_EQ(ReadFile(Bve + "/railway/route/r/r.csv"), "old version");
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "object");
+    first.Install(1);
+    first.Commit();
+    EXPECT_EQ(ReadFile(Bve + "/railway/route/r/r.csv"), "route");
+    EXPECT_EQ(Entries(Bve), 1);
+    EXPECT_EQ(Entries(Bve + "/railway/route/r"), 1);
+}
+
+// An installation killed on its way: the next one, of any package, first
+// puts back what it replaced and removes what it added.
+TEST_F(KalmiroWindows, NextInstallationTakesBackOneThatWasKilled)
+{
+    StageRoute(Source);
+    WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\route\\r\\r.csv\r\n");
+    WriteFile(Bve + "/railway/object/r/a.b3d", "edited by the player");
+    // The names an earlier version gave its own files are no longer used.
+    const std::string oldPart = Bve + "/railway/object/r/.kalmiro" + std::to_string(::getpid());
+    WriteFile(oldPart, "a file of somebody else");
+    WriteFile(oldPart + ".0", "another one");
+    {
+        TRouteCopy killed(Source, Bve);
+        killed.Prepare();
+        killed.Install(0);
+        killed.Install(1);
+        // Stopped between keeping the old file aside and putting the new one
+        // in its place.
+        const std::string token = GetValue(SplitLines(ReadFile(Bve + "/.kalmiro-journal")), "Token");
+        fs::rename(Bve + "/railway/object/r/a.b3d", Bve + "/railway/object/r/.kalmiro-" + token + "-n0");
+    }
+    WriteFile(Source + "files.dat", "\\railway\\object\\s\\b.b3d\r\n");
+    WriteFile(Source + "railway/object/s/b.b3d", "object b");
+    TKalmiro_Install next;
+    RunInstall(next);
+    EXPECT_EQ(LastMessage(), "An earlier installation into this folder had been stopped on its way and was taken "
+                             "back (1 files put back, 2 removed).\r\nRoute installed sucessfully");
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "edited by the player");
+    EXPECT_EQ(ReadFile(oldPart), "a file of somebody else");
+    EXPECT_EQ(ReadFile(oldPart + ".0"), "another one");
+    EXPECT_EQ(Entries(Bve + "/railway/object/r"), 3);
+    EXPECT_FALSE(Exists(Bve + "/railway/route"));
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/s/b.b3d"), "object b");
+    EXPECT_EQ(Entries(Bve), 1);
+}
+
+// Names that differ in letter case only are one file, whether it exists or not.
+TEST_F(KalmiroWindows, NamesThatDifferInCaseAreOneFile)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        fs::remove_all(Bve);
+        if (existing)
+            WriteFile(Bve + "/railway/object/r/a.b3d", "old");
+        WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\Object\\R\\A.b3d\r\n");
+        WriteFile(Source + "railway/object/r/a.b3d", "object");
+        TKalmiro_Install install;
+        RunInstall(install);
+        EXPECT_EQ(LastMessage(), "Route installed sucessfully");
+        EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "object");
+        EXPECT_EQ(Entries(Bve + "/railway"), 1);
+        EXPECT_EQ(Entries(Bve + "/railway/object/r"), 1);
+    }
 }

@@ -374,14 +374,15 @@ bool TRouteCopy::TakeBack(const TJournal& Journal, std::string& Report, std::str
     }
     if (ok)
         ::unlink(JournalPath().c_str());
+    auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
     if (!Journal.Begun || (Journal.Done && removed == 0))
         Report.clear();
     else if (Journal.Done)
-        Report = "An earlier installation into this folder had ended without cleaning up; the " +
-                 std::to_string(removed) + " files it had kept aside were removed.";
+        Report = "An earlier installation into this folder had ended without cleaning up; the " + files(removed) +
+                 " it had kept aside were removed.";
     else
         Report = "An earlier installation into this folder had been stopped on its way and was taken back (" +
-                 std::to_string(restored) + " files put back, " + std::to_string(removed) + " removed).";
+                 files(restored) + " put back, " + std::to_string(removed) + " removed).";
     return ok;
 }
 

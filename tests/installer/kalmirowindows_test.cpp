@@ -81,6 +81,17 @@ protected:
         install.Timer1Timer();
     }
 
+    // Installs a package of one file (Data at File below Source), listed as
+    // List says; the closing message.
+    std::string InstallOne(const std::string& List, const std::string& File, const std::string& Data)
+    {
+        WriteFile(Source + "files.dat", List);
+        WriteFile(Source + File, Data);
+        TKalmiro_Install install;
+        RunInstall(install);
+        return LastMessage();
+    }
+
     static std::ptrdiff_t Entries(const std::string& folder)
     {
         return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -315,11 +326,8 @@ TEST_F(KalmiroWindows, AFileThatCannotBeWrittenTakesBackWhatWasChanged)
     EXPECT_TRUE(Exists(Bve + "/railway/route/r/r.csv"));
 
     // Installed whole, the route replaces the file and keeps nothing aside.
-    WriteFile(Source + "files.dat", "\\railway\\object\\s\\b.b3d\r\n");
-    WriteFile(Source + "railway/object/s/b.b3d", "object b");
-    TKalmiro_Install again;
-    RunInstall(again);
-    EXPECT_EQ(LastMessage(), "Route installed sucessfully");
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "object b"),
+              "Route installed sucessfully");
     EXPECT_EQ(ReadFile(Bve + "/railway/object/s/b.b3d"), "object b");
     EXPECT_EQ(Entries(Bve + "/railway/object/s"), 1);
 
@@ -515,12 +523,9 @@ TEST_F(KalmiroWindows, NextInstallationTakesBackOneThatWasKilled)
         const std::string token = GetValue(SplitLines(ReadFile(Bve + "/.kalmiro-journal")), "Token");
         fs::rename(Bve + "/railway/object/r/a.b3d", Bve + "/railway/object/r/.kalmiro-" + token + "-n0");
     }
-    WriteFile(Source + "files.dat", "\\railway\\object\\s\\b.b3d\r\n");
-    WriteFile(Source + "railway/object/s/b.b3d", "object b");
-    TKalmiro_Install next;
-    RunInstall(next);
-    EXPECT_EQ(LastMessage(), "An earlier installation into this folder had been stopped on its way and was taken "
-                             "back (1 files put back, 2 removed).\r\nRoute installed sucessfully");
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "object b"),
+              "An earlier installation into this folder had been stopped on its way and was taken back (1 file put "
+              "back, 2 removed).\r\nRoute installed sucessfully");
     EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "edited by the player");
     EXPECT_EQ(ReadFile(oldPart), "a file of somebody else");
     EXPECT_EQ(ReadFile(oldPart + ".0"), "another one");
@@ -538,11 +543,9 @@ TEST_F(KalmiroWindows, NamesThatDifferInCaseAreOneFile)
         fs::remove_all(Bve);
         if (existing)
             WriteFile(Bve + "/railway/object/r/a.b3d", "old");
-        WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\Object\\R\\A.b3d\r\n");
-        WriteFile(Source + "railway/object/r/a.b3d", "object");
-        TKalmiro_Install install;
-        RunInstall(install);
-        EXPECT_EQ(LastMessage(), "Route installed sucessfully");
+        EXPECT_EQ(InstallOne("\\railway\\object\\r\\a.b3d\r\n\\railway\\Object\\R\\A.b3d\r\n",
+                             "railway/object/r/a.b3d", "object"),
+                  "Route installed sucessfully");
         EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "object");
         EXPECT_EQ(Entries(Bve + "/railway"), 1);
         EXPECT_EQ(Entries(Bve + "/railway/object/r"), 1);

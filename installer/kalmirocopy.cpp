@@ -116,6 +116,7 @@ TRouteCopy::~TRouteCopy()
 void TRouteCopy::Prepare()
 {
     FJournal = {};
+    FKept.clear();
     FFolders.clear();
     FRecovered.clear();
     try {
@@ -148,10 +149,11 @@ void TRouteCopy::Prepare()
             FJournal.Token.clear();
             for (int k = 0; k < 10; ++k)
                 FJournal.Token += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+            const std::string prefix = OwnPrefix + FJournal.Token;
             used = false;
             for (const auto& folder : FFolders)
                 for (const auto& entry : folder.second)
-                    used = used || StartsWith(entry.second.Name, OwnPrefix + FJournal.Token);
+                    used = used || StartsWith(entry.second.Name, prefix);
         }
         WriteJournal();
     } catch (...) {
@@ -462,6 +464,7 @@ void TRouteCopy::Install(std::size_t i)
     const std::string kept = AsideName(i, 'k');
     if (!RenameNoReplace(job.To, kept))
         Fail("Cannot write", errno == EEXIST ? kept : job.To, errno);
+    FKept.push_back(kept);
     if (!RenameNoReplace(part, job.To))
         Fail("Cannot write", job.To, errno);
 }
@@ -470,14 +473,13 @@ void TRouteCopy::Commit()
 {
     if (FJournal.Begun) {
         // From here on the installation counts as done, even when it is
-        // stopped while it cleans up.
-        // Where that cannot be noted down, the files kept aside still go:
-        // the new ones are all in place.
+        // stopped while it cleans up. Where that cannot be noted down, the
+        // files kept aside still go: the new ones are all in place.
         if (WriteAll(FJournalFd, "Done\r\n", FDoneAt))
             ::fdatasync(FJournalFd);
-        FJournal.Done = true;
-        std::string report, failure;
-        TakeBack(FJournal, report, failure);
+        for (const std::string& kept : FKept)
+            ::unlink(kept.c_str());
+        ::unlink(JournalPath().c_str());
         FJournal.Begun = false;
     }
     if (FJournalFd >= 0)

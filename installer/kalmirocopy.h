@@ -117,6 +117,7 @@ private:
     std::string FSource, FTarget;
     TFileLock FLock;
     TJournal FJournal;
+    std::vector<std::string> FKept; // the files this installation kept aside
     int FJournalFd = -1;
     int64_t FDoneAt = 0; // where the journal's last line is to say "Done"
     std::string FRecovered;

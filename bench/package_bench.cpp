@@ -5,6 +5,8 @@
 //   install  - the installer's work without its two one-second pauses:
 //              unpacking the package into an unpack folder and moving the
 //              listed files into a BVE folder  vs  unzip of zip -r's archive
+//   reinstall - the same over the installed route, replacing every file
+//              vs  unzip -o over the unzipped files
 //   program  - the same package run as a player runs it (both phases,
 //              answered by the test responder), less the two pauses
 // Each figure is the median of several runs, taken in turns so that the
@@ -181,7 +183,7 @@ int main(int argc, char* argv[])
     fs::create_directories(tmp);
     setenv("TMPDIR", tmp.c_str(), 1);
 
-    TTiming tPackage, tZip, tInstall, tUnzip, tProgram;
+    TTiming tPackage, tZip, tInstall, tUnzip, tReinstall, tUnzipOver, tProgram;
     for (int run = 0; run < runs; ++run) {
         Time(tPackage, [&] {
             TFormPackage form;
@@ -201,7 +203,7 @@ int main(int argc, char* argv[])
         const fs::path target = work / "installed";
         fs::remove_all(target);
         fs::create_directories(target);
-        Time(tInstall, [&] {
+        const auto install = [&] {
             // First phase: what TKalmiro_Wait does between its pauses.
             int64_t markerEnd = 0;
             if (!FindPackageMarker(package, markerEnd))
@@ -221,11 +223,17 @@ int main(int argc, char* argv[])
             copy.Prepare();
             for (std::size_t i = 0; i < copy.Count(); ++i)
                 copy.Install(i);
+            copy.Commit();
             fs::remove_all(folder);
-        });
+        };
+        Time(tInstall, install);
+        // The same route once more: every file is replaced.
+        Time(tReinstall, install);
         const fs::path unzipped = work / "unzipped";
         fs::remove_all(unzipped);
-        Time(tUnzip, [&] { Shell("unzip -q '" + zipFile.string() + "' -d '" + unzipped.string() + "'"); });
+        const std::string unzip = " '" + zipFile.string() + "' -d '" + unzipped.string() + "'";
+        Time(tUnzip, [&] { Shell("unzip -q" + unzip); });
+        Time(tUnzipOver, [&] { Shell("unzip -qo" + unzip); });
 
         // The package as a program, both phases, less the two pauses.
         fs::remove_all(target);
@@ -272,6 +280,7 @@ int main(int argc, char* argv[])
                 "cpu tool", "ratio");
     row("package vs zip -r", tPackage, tZip, true);
     row("install vs unzip", tInstall, tUnzip, true);
+    row("reinstall vs unzip -o", tReinstall, tUnzipOver, true);
     row("package program vs unzip", tProgram, tUnzip, false);
     std::printf("sizes: package %.1f MB, zip -r %.1f MB\n", double(fs::file_size(package)) / 1e6,
                 double(fs::file_size(zipFile)) / 1e6);

@@ -69,6 +69,7 @@ void TKalmiro_Install::Timer1Timer()
     FCopying = true;
     try {
         copy.Prepare();
+        lStatus->setText(QString::fromStdString(copy.Recovered()));
         if (copy.Count() == 0)
             failure = "The package holds no files to install.";
         else
@@ -94,13 +95,15 @@ void TKalmiro_Install::Timer1Timer()
     // for another window it would open behind this one.
     raise();
     QApplication::setActiveWindow(this);
+    // What was taken back of an earlier installation is told first.
+    const std::string earlier = copy.Recovered().empty() ? std::string() : Utf8ToAnsi(copy.Recovered()) + "\r\n";
     if (!failure.empty() || FCancelled) {
         TestResponderLog(std::string(FCancelled ? "Cancelled" : "Failure") + "|" + failure + "|");
         const bool rolledBack = copy.RollBack();
-        std::string text = FCancelled ? std::string("The installation was cancelled.")
+        std::string text = earlier + (FCancelled ? std::string("The installation was cancelled.")
                                       : "Problems during the installation of the route. The program won`t continue. "
                                         "Error message: " +
-                                            Utf8ToAnsi(failure);
+                                            Utf8ToAnsi(failure));
         text += rolledBack ? "\r\nThe route was not installed."
                            : "\r\nThe route was not installed; some of the files it had changed could not be put "
                              "back as they were.";
@@ -118,7 +121,7 @@ void TKalmiro_Install::Timer1Timer()
         return;
     }
     copy.Commit();
-    MessageDlg("Route installed sucessfully", mtInformation, mbOK);
+    MessageDlg(earlier + "Route installed sucessfully", mtInformation, mbOK);
     CloseProgram();
 }
 

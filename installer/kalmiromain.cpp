@@ -16,10 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,13 +62,66 @@ private:
     }
 };
 
+// The route's name: wrapped at its spaces, or within a word longer than a
+// line, on up to three lines; a name that needs more ends with "…" and shows
+// whole as the label's hint. So the window fits a small screen whatever the
+// name.
+class TRouteNameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return SizeAt(std::min(TextWidth(), 560)); }
+    QSize minimumSizeHint() const override { return SizeAt(std::min(TextWidth(), 280)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        bool cut = false;
+        QRect line(area.left(), area.top(), area.width(), fontMetrics().lineSpacing());
+        for (const QString& text : Lines(area.width(), &cut)) {
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text);
+            line.translate(0, line.height());
+        }
+        setToolTip(cut ? text() : QString());
+    }
+
+private:
+    static constexpr int MaxLines = 3;
+    int TextWidth() const { return fontMetrics().horizontalAdvance(text()) + 1; }
+    QSize SizeAt(int width) const { return {width, int(Lines(width).size()) * fontMetrics().lineSpacing()}; }
+    QStringList Lines(int width, bool* cut = nullptr) const
+    {
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() + 1 == MaxLines) {
+                const QString rest = text().mid(line.textStart());
+                lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
+                if (cut)
+                    *cut = lines.back() != rest;
+                break;
+            }
+            lines << text().mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        return lines;
+    }
+};
+
 TKalmiro_Main::TKalmiro_Main(QWidget* parent) : QDialog(parent)
 {
     setObjectName("Kalmiro_Main");
     setWindowTitle("Velkast - Kalmiro v1.00");
     auto* layout = new QVBoxLayout(this);
 
-    Route_Name = new QLabel("#ROUTE_NAME#", this);
+    Route_Name = new TRouteNameLabel("#ROUTE_NAME#", this);
     Route_Name->setObjectName("Route_Name");
     QFont big = Route_Name->font();
     big.setBold(true);

@@ -60,11 +60,16 @@ TKalmiro_Wait::TKalmiro_Wait(int64_t MarkerEnd, QWidget* parent) : QDialog(paren
     };
     // An item that cannot be unpacked ends the unpacking; a message that
     // names no file (a check sum that does not match) gets the item's name.
+    // The item is named as its folder on disk shows it, with "/".
     ZipArchiver1.OnProcessFileFailure = [this](TZABaseArchiver&, const std::string& FileName, TZAProcessOperation,
                                                int32_t, int32_t, const std::string& ErrorMessage, TZAAction& Action) {
+        const std::string archived = "\"" + ZAShownName(FileName, 480) + "\"";
+        const std::string shown = ToNativePath(archived);
         FItemFailure = ErrorMessage;
-        if (ErrorMessage.find('"') == std::string::npos)
-            FItemFailure = "Item \"" + ZAShownName(FileName, 480) + "\": " + ErrorMessage;
+        if (const std::size_t at = FItemFailure.find(archived); at != std::string::npos)
+            FItemFailure.replace(at, archived.size(), shown);
+        else if (ErrorMessage.find('"') == std::string::npos)
+            FItemFailure = "Item " + shown + ": " + ErrorMessage;
         Action = faAbort;
     };
     Timer1.setObjectName("Timer1");

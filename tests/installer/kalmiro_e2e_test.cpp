@@ -271,7 +271,7 @@ TEST_F(KalmiroRun, DamagedItemIsNamed)
     fs::permissions(Dir / "VLinstaller-Bad", fs::perms::owner_all);
     EXPECT_EQ(RunProgram(Dir / "VLinstaller-Bad", ""), 1);
     const TStrings log = WaitForExits(1);
-    EXPECT_TRUE(Has(log, "Item \"railway\\route\\r\\r.csv\": ")) << JoinLines(log);
+    EXPECT_TRUE(Has(log, "Item \"railway/route/r/r.csv\": ")) << JoinLines(log);
     EXPECT_EQ(UnpackFolders(), 0);
 }
 

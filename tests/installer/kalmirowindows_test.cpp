@@ -81,6 +81,17 @@ protected:
         install.Timer1Timer();
     }
 
+    // Installs a package of one file (Data at File below Source), listed as
+    // List says; the closing message.
+    std::string InstallOne(const std::string& List, const std::string& File, const std::string& Data)
+    {
+        WriteFile(Source + "files.dat", List);
+        WriteFile(Source + File, Data);
+        TKalmiro_Install install;
+        RunInstall(install);
+        return LastMessage();
+    }
+
     static std::ptrdiff_t Entries(const std::string& folder)
     {
         return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -126,6 +137,8 @@ TEST_P(EveryWindowShowsItsButtonsAt800x600, Installer)
         for (int i = 1; i <= 30; ++i)
             description += "Line " + std::to_string(i) + " of the route's description\r\n";
         WriteFile(Source + "description.dat", description);
+        // A name of 127 characters, most of them one word, wraps or ends in "…".
+        WriteFile(Source + "route.ini", "[Route]\r\nName=Long " + std::string(122, 'W') + "\r\n");
         auto main = std::make_unique<TKalmiro_Main>();
         ASSERT_TRUE(main->FormCreate(Source));
         window = std::move(main);
@@ -313,11 +326,8 @@ TEST_F(KalmiroWindows, AFileThatCannotBeWrittenTakesBackWhatWasChanged)
     EXPECT_TRUE(Exists(Bve + "/railway/route/r/r.csv"));
 
     // Installed whole, the route replaces the file and keeps nothing aside.
-    WriteFile(Source + "files.dat", "\\railway\\object\\s\\b.b3d\r\n");
-    WriteFile(Source + "railway/object/s/b.b3d", "object b");
-    TKalmiro_Install again;
-    RunInstall(again);
-    EXPECT_EQ(LastMessage(), "Route installed sucessfully");
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "object b"),
+              "Route installed sucessfully");
     EXPECT_EQ(ReadFile(Bve + "/railway/object/s/b.b3d"), "object b");
     EXPECT_EQ(Entries(Bve + "/railway/object/s"), 1);
 
@@ -385,6 +395,7 @@ TEST_F(KalmiroWindows, FailedCopyAcrossFileSystemsKeepsTheExistingFile)
     EXPECT_THROW(copy.Install(0), std::runtime_error);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(copy.RollBack());
     EXPECT_TRUE(ReadFile(Bve + "/railway/route/r/r.csv") == "old");
     EXPECT_EQ(Entries(Bve + "/railway/route/r"), 1);
 
@@ -468,4 +479,75 @@ TEST_F(KalmiroWindows, FolderTreeOpensAtTheProposedFolder)
     }
     EXPECT_TRUE(shown());
     EXPECT_EQ(dialog.SelectedDir(), folder);
+}
+
+TEST_F(KalmiroWindows, SecondInstallationIntoTheFolderIsRefusedAndChangesNothing)
+{
+    StageRoute(Source);
+    WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\route\\r\\r.csv\r\n");
+    WriteFile(Bve + "/railway/route/r/r.csv", "old version");
+    TRouteCopy first(Source, Bve);
+    first.Prepare();
+    first.Install(0);
+    TKalmiro_Install second;
+    RunInstall(second);
+    EXPECT_NE(LastMessage().find("Another installation into \"" + Bve + "\" is running"), std::string::npos)
+        << LastMessage();
+    EXPECT_EQ(ReadFile(Bve + "/railway/route/r/r.csv"), "old version");
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "object");
+    first.Install(1);
+    first.Commit();
+    EXPECT_EQ(ReadFile(Bve + "/railway/route/r/r.csv"), "route");
+    EXPECT_EQ(Entries(Bve), 1);
+    EXPECT_EQ(Entries(Bve + "/railway/route/r"), 1);
+}
+
+// An installation killed on its way: the next one, of any package, first
+// puts back what it replaced and removes what it added.
+TEST_F(KalmiroWindows, NextInstallationTakesBackOneThatWasKilled)
+{
+    StageRoute(Source);
+    WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\route\\r\\r.csv\r\n");
+    WriteFile(Bve + "/railway/object/r/a.b3d", "edited by the player");
+    // The names an earlier version gave its own files are no longer used.
+    const std::string oldPart = Bve + "/railway/object/r/.kalmiro" + std::to_string(::getpid());
+    WriteFile(oldPart, "a file of somebody else");
+    WriteFile(oldPart + ".0", "another one");
+    {
+        TRouteCopy killed(Source, Bve);
+        killed.Prepare();
+        killed.Install(0);
+        killed.Install(1);
+        // Stopped between keeping the old file aside and putting the new one
+        // in its place.
+        const std::string token = GetValue(SplitLines(ReadFile(Bve + "/.kalmiro-journal")), "Token");
+        fs::rename(Bve + "/railway/object/r/a.b3d", Bve + "/railway/object/r/.kalmiro-" + token + "-n0");
+    }
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "object b"),
+              "An earlier installation into this folder had been stopped on its way and was taken back (1 file put "
+              "back, 2 removed).\r\nRoute installed sucessfully");
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "edited by the player");
+    EXPECT_EQ(ReadFile(oldPart), "a file of somebody else");
+    EXPECT_EQ(ReadFile(oldPart + ".0"), "another one");
+    EXPECT_EQ(Entries(Bve + "/railway/object/r"), 3);
+    EXPECT_FALSE(Exists(Bve + "/railway/route"));
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/s/b.b3d"), "object b");
+    EXPECT_EQ(Entries(Bve), 1);
+}
+
+// Names that differ in letter case only are one file, whether it exists or not.
+TEST_F(KalmiroWindows, NamesThatDifferInCaseAreOneFile)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        fs::remove_all(Bve);
+        if (existing)
+            WriteFile(Bve + "/railway/object/r/a.b3d", "old");
+        EXPECT_EQ(InstallOne("\\railway\\object\\r\\a.b3d\r\n\\railway\\Object\\R\\A.b3d\r\n",
+                             "railway/object/r/a.b3d", "object"),
+                  "Route installed sucessfully");
+        EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "object");
+        EXPECT_EQ(Entries(Bve + "/railway"), 1);
+        EXPECT_EQ(Entries(Bve + "/railway/object/r"), 1);
+    }
 }

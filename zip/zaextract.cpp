@@ -383,14 +383,18 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     // A nameless item (or one whose name starts with a zero byte) has no
     // place to go: refused like any other name that cannot be extracted.
     if (WithoutTrailingSep(name).empty())
-        throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeEmpty});
+        throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeEmpty, "extracted"});
     if (HasControlCharacters(name))
-        throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeControl});
+        throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeControl, "extracted"});
+    // The directory's name ends at a zero byte; what stands behind it
+    // ("safe.txt\0/../../x") is no file name that the item may be given.
+    if (item.ArchiveName.find('\0') != std::string::npos)
+        throw EZAException(ZAErrUnsafeName, this, {"Item", item.ArchiveName, ZAUnsafeControl, "extracted"});
     std::string folder;
     if (Options.CreateDirs) {
         // Never followed: the file would land outside the target folder.
         if (IsUnsafeName(name))
-            throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeOutside});
+            throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeOutside, "extracted"});
         // A folder made or seen once in this run is not asked for again.
         // Folders match without regard to letter case, as the names in the
         // archive were made on Windows: "DIR/x" and "dir/y" share one folder.
@@ -415,7 +419,7 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     } else {
         name = ExtractFileName(WithoutTrailingSep(name));
         if (name == "..")
-            throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeOutside});
+            throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeOutside, "extracted"});
         folder = base;
     }
     if (item.IsFolder()) {
@@ -512,8 +516,23 @@ bool TZABaseArchiver::MayReplaceFile(const TZACentralHeader& h, const std::strin
 void TZABaseArchiver::CheckFolderHoldsNoData(int32_t Index)
 {
     // A folder has nothing to extract its data to: they would be lost
-    // without a word.
-    if (Item(Index).HasData())
+    // without a word. Its size says whether it holds any; an empty
+    // compressed stream (Python's and Java's folders are an empty deflate
+    // stream of two bytes) is none, so data that declare no size count by
+    // what they come to.
+    const TDirItem& item = Item(Index);
+    if (item.CentralDir.UncompressedSize != 0)
+        throw EZAException(ZAErrFolderData, this, {item.StoredName});
+    if (item.CentralDir.CompressedSize == 0)
+        return;
+    TZADiscardStream none;
+    try {
+        ExtractItem(Index, none);
+    } catch (const EZAException&) {
+        if (FItemBytes == 0)
+            throw;
+    }
+    if (FItemBytes != 0)
         throw EZAException(ZAErrFolderData, this, {Item(Index).StoredName});
 }
 
@@ -586,6 +605,7 @@ void TZABaseArchiver::ExtractItem(int32_t Index, TZAStream& Target)
 
     FNoPassword = false;
     FWriteError = 0;
+    FItemBytes = 0;
     const std::string& stored = FManager->Directory().GetItemPtr(Index).StoredName;
     const int64_t size = archive.Size();
     unsigned char local[ZALocalHeaderSize];
@@ -623,6 +643,7 @@ void TZABaseArchiver::ExtractItem(int32_t Index, TZAStream& Target)
     // must hear of, whatever it extracts to; one the user cancelled is not.
     if (FSkip && FNoPassword)
         throw EZAException(ZAErrNoPassword, this, {stored});
+    FItemBytes = written;
     bool passed = FSkip || (ok && written == h.UncompressedSize && crc == h.Crc32);
     if (!passed && !ExtractCorruptedFiles)
         throw EZAException(8, this);
@@ -666,8 +687,13 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
     const bool deflated = h.Method == 8;
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    if (deflated && inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return false;
+    if (deflated) {
+        const int init = inflateInit2(&zs, -MAX_WBITS);
+        if (init == Z_MEM_ERROR)
+            throw std::bad_alloc(); // memory, not the item, failed
+        if (init != Z_OK)
+            return false;
+    }
     struct InflateGuard {
         z_stream* S;
         ~InflateGuard()
@@ -738,6 +764,8 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
                     return false;
                 continue;
             }
+            if (r == Z_MEM_ERROR)
+                throw std::bad_alloc();
             if (r != Z_OK)
                 return false;
         } while (zs.avail_in > 0 || zs.avail_out == 0);

@@ -291,22 +291,28 @@ private:
     std::unique_ptr<TZAStream> FStream;
     std::unique_ptr<TZADirManager> FManager;
     TInternalSearchRec FSearch;
-    // Files written by the extraction in hand, and the item each came from.
+    // Files written by the extraction in hand, and the item each came from;
+    // the map is filled from the list only when a target exists already.
+    std::vector<std::pair<std::string, int32_t>> FExtractTargetList;
     std::unordered_map<std::string, int32_t> FExtractTargets;
+    std::size_t FTargetsIndexed = 0;
     // Target folders of the extraction in hand known to exist, and cleared
     // of the temporaries that killed runs left there.
     std::unordered_set<std::string> FReadyFolders;
     // Target folders of the extraction in hand as the items name them, and
     // their spelling on disk.
     std::unordered_map<std::string, std::string> FFolderCase;
+    // The last of them, and the last target folder made ready.
+    std::pair<std::string, std::string> FLastFolder;
+    std::string FLastReadyFolder;
     // The current folder while a disk scan runs (it stays put meanwhile).
     std::string FScanFolder;
     // The file the item in hand is extracted to, for messages.
     std::string FTargetName;
 
-    // Read and deflate buffers of the items a commit writes.
+    // Buffers of the item being written or read, kept for the next.
     std::vector<unsigned char> FReadBuffer;
-    std::vector<unsigned char> FDeflateBuffer;
+    std::vector<unsigned char> FOutBuffer;
 
     // Commit state: where the old tail was cut and the file that keeps it.
     int64_t FCutPosition = 0;

@@ -638,7 +638,7 @@ bool TZABaseArchiver::CompressItem(TZAStream& Source, TZAStream& Archive, TDirIt
         std::vector<unsigned char>& in = FReadBuffer;
         if (in.size() < std::size_t(chunkLen + 1))
             in.resize(std::size_t(chunkLen + 1));
-        std::vector<unsigned char>& out = FDeflateBuffer;
+        std::vector<unsigned char>& out = FOutBuffer;
         if (deflate && out.size() < kDeflateOut)
             out.resize(kDeflateOut);
         std::unique_ptr<TZATradCrypt> keys;

@@ -283,8 +283,12 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
     FItemsToDo = 0;
     FCurrentOperation = Operation;
     FExtractTargets.clear();
+    FExtractTargetList.clear();
+    FTargetsIndexed = 0;
     FReadyFolders.clear();
     FFolderCase.clear();
+    FLastFolder = {};
+    FLastReadyFolder.clear();
     for (int32_t i = 0; i < dir.GetCount(); ++i)
         if (dir.GetItemPtr(i).Selected)
             ++FItemsToDo;
@@ -398,23 +402,27 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
         // A folder made or seen once in this run is not asked for again.
         // Folders match without regard to letter case, as the names in the
         // archive were made on Windows: "DIR/x" and "dir/y" share one folder.
-        const std::string wanted = base + ExtractFilePath(name);
-        auto known = FFolderCase.find(wanted);
-        if (known == FFolderCase.end()) {
-            auto onDisk = [&wanted] {
-                std::string disk = ResolvePathCase(ExcludeTrailingPathDelimiter(wanted));
-                return disk.empty() || disk.back() == '/' ? disk : disk + '/';
-            };
-            std::string disk = onDisk();
-            if (!DirectoryExists(disk)) {
-                if (!ForceDirectories(disk))
-                    throw EZAException(20, this, {wanted});
-                disk = onDisk();
-                FReadyFolders.insert(disk); // new: no run can have left anything in it
+        // Items mostly come folder by folder: the last one is kept at hand.
+        std::string wanted = base + ExtractFilePath(name);
+        if (wanted != FLastFolder.first) {
+            auto known = FFolderCase.find(wanted);
+            if (known == FFolderCase.end()) {
+                auto onDisk = [&wanted] {
+                    std::string disk = ResolvePathCase(ExcludeTrailingPathDelimiter(wanted));
+                    return disk.empty() || disk.back() == '/' ? disk : disk + '/';
+                };
+                std::string disk = onDisk();
+                if (!DirectoryExists(disk)) {
+                    if (!ForceDirectories(disk))
+                        throw EZAException(20, this, {wanted});
+                    disk = onDisk();
+                    FReadyFolders.insert(disk); // new: no run can have left anything in it
+                }
+                known = FFolderCase.emplace(wanted, disk).first;
             }
-            known = FFolderCase.emplace(wanted, disk).first;
+            FLastFolder = {std::move(wanted), known->second};
         }
-        folder = known->second;
+        folder = FLastFolder.second;
         name = ExtractFileName(name);
     } else {
         name = ExtractFileName(WithoutTrailingSep(name));
@@ -428,24 +436,31 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     }
 
     std::string target = folder + name;
-    // Two items of one run never end in one file, the second silently
-    // replacing the first (names that differ only where the disk name
-    // cannot tell them apart).
-    const auto [seen, fresh] = FExtractTargets.emplace(target, Index);
-    if (!fresh && seen->second != Index)
-        throw EZAException(ZAErrSameTarget, this, {Name, Item(seen->second).StoredName});
     // A file that does not exist yet is created in its place at once (and
     // removed again when its item fails). An existing one is replaced only
     // by a complete new file: the data go to a new file beside it that takes
     // its place once the item is whole, so a damaged or skipped item leaves
     // it as it was and no half-written one behind.
-    if (FReadyFolders.insert(folder).second)
-        RemoveStaleTemporaries(folder);
+    if (folder != FLastReadyFolder) {
+        if (FReadyFolders.insert(folder).second)
+            RemoveStaleTemporaries(folder);
+        FLastReadyFolder = folder;
+    }
     std::unique_ptr<TZAFileStream> out = TZAFileStream::CreateNew(target);
     std::string temp;
     if (!out) {
         if (errno != EEXIST)
             throw EZAException(19, this, {target});
+        // Two items of one run never end in one file, the second silently
+        // replacing the first (names that differ only where the disk name
+        // cannot tell them apart). Only a file that exists can be one an
+        // item before wrote, so the run's files are looked through only then.
+        for (; FTargetsIndexed < FExtractTargetList.size(); ++FTargetsIndexed)
+            FExtractTargets.emplace(FExtractTargetList[FTargetsIndexed]);
+        const auto seen = FExtractTargets.find(target);
+        if (seen != FExtractTargets.end() && seen->second != Index)
+            throw EZAException(ZAErrSameTarget, this, {Name, Item(seen->second).StoredName});
+        FExtractTargetList.emplace_back(target, Index);
         if (!MayReplaceFile(h, Name, target))
             return;
         for (int attempt = 0; attempt < 100 && !out; ++attempt) {
@@ -454,6 +469,8 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
         }
         if (!out)
             throw EZAException(19, this, {target});
+    } else {
+        FExtractTargetList.emplace_back(target, Index);
     }
     const std::string& written = temp.empty() ? target : temp;
     FTargetName = target;
@@ -703,12 +720,19 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
         }
     } guard{deflated ? &zs : nullptr};
 
-    std::vector<unsigned char> in(static_cast<std::size_t>(std::min<int64_t>(std::max<int64_t>(compressed, 1),
-                                                                            kReadChunk)));
+    // The buffers stay from item to item (many small items would otherwise
+    // each clear new ones). The output part fits a small item: most items
+    // are far smaller than a chunk, and one that inflates beyond its size is
+    // refused anyway.
+    const auto inLen = static_cast<std::size_t>(std::min<int64_t>(std::max<int64_t>(compressed, 1), kReadChunk));
     const uint64_t limit = h.UncompressedSize;
-    // The output buffer fits a small item: most items are far smaller than
-    // a chunk, and one that inflates beyond its size is refused anyway.
-    std::vector<unsigned char> out(deflated ? std::size_t(std::clamp<uint64_t>(limit + 1, 4096, kInflateOut)) : 0);
+    const std::size_t outLen = deflated ? std::size_t(std::clamp<uint64_t>(limit + 1, 4096, kInflateOut)) : 0;
+    if (FReadBuffer.size() < inLen)
+        FReadBuffer.resize(inLen);
+    if (FOutBuffer.size() < outLen)
+        FOutBuffer.resize(outLen);
+    unsigned char* const in = FReadBuffer.data();
+    unsigned char* const out = FOutBuffer.data();
     int64_t done = 0;
     bool ended = false;
 
@@ -733,25 +757,25 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
             FSkip = true;
             return true;
         }
-        int64_t n = std::min<int64_t>(static_cast<int64_t>(in.size()), compressed - done);
-        if (!archive.ReadExact(in.data(), n))
+        int64_t n = std::min<int64_t>(static_cast<int64_t>(inLen), compressed - done);
+        if (!archive.ReadExact(in, n))
             return false;
         done += n;
         if (keys)
-            keys->Decrypt(in.data(), static_cast<std::size_t>(n));
+            keys->Decrypt(in, static_cast<std::size_t>(n));
         if (!deflated) {
-            if (!emit(in.data(), static_cast<std::size_t>(n)))
+            if (!emit(in, static_cast<std::size_t>(n)))
                 return false;
             continue;
         }
-        zs.next_in = in.data();
+        zs.next_in = in;
         zs.avail_in = static_cast<uInt>(n);
         do {
-            zs.next_out = out.data();
-            zs.avail_out = static_cast<uInt>(out.size());
+            zs.next_out = out;
+            zs.avail_out = static_cast<uInt>(outLen);
             int r = inflate(&zs, Z_NO_FLUSH);
-            std::size_t produced = out.size() - zs.avail_out;
-            if (!emit(out.data(), produced))
+            std::size_t produced = outLen - zs.avail_out;
+            if (!emit(out, produced))
                 return false;
             if (r == Z_STREAM_END) {
                 // Bytes after the deflate data (the Adler-32 some writers

@@ -307,24 +307,30 @@ double Median(std::vector<double> v)
 }
 
 // Runs ours and a peer tool in turn on the same work, who goes first
-// changing by round, five rounds counted after one that is not. Each run gets
-// a new target (its run number names it) and starts once the disk has taken
-// what the runs before wrote, so that no run is timed while the system
-// writes out another's files. Counters: the medians per item, their ratio
-// ratio_to_<peer> (wall time; the goal is at or below 1), and
-// cpu_ratio_to_<peer>, the same for the CPU time of the runs, which a busy
-// machine disturbs less.
-void RunInTurns(benchmark::State& state, int items, const std::string& peerName,
-                const std::function<void(int run)>& ours, const std::function<void(int run)>& peer)
+// changing by round, five rounds counted after one that is not. Each run
+// writes a new target (a folder or archive named after the side and the run,
+// with suffix, below temp); the side's target before it is removed and the
+// disk has taken all of that before the run is timed, so no run pays for
+// another's files being written out or dropped from the caches. Counters:
+// the medians per item, their ratio ratio_to_<peer> (wall time; the goal is
+// at or below 1), and cpu_ratio_to_<peer>, the same for the CPU time of the
+// runs.
+void RunInTurns(benchmark::State& state, int items, const std::string& peerName, const fs::path& temp,
+                const std::string& suffix, const std::function<void(const fs::path&)>& ours,
+                const std::function<void(const fs::path&)>& peer)
 {
     std::vector<double> wall[2], cpu[2];
+    fs::path last[2];
     int run = 0;
     auto timed = [&](int side) {
+        std::error_code ec;
+        fs::remove_all(last[side], ec);
+        last[side] = temp / ((side == 0 ? "ours" : peerName) + std::to_string(run) + suffix);
         ::sync();
         const int who = side == 0 ? RUSAGE_SELF : RUSAGE_CHILDREN;
         const double cpu0 = CpuOf(who);
         const auto start = std::chrono::steady_clock::now();
-        (side == 0 ? ours : peer)(run);
+        (side == 0 ? ours : peer)(last[side]);
         wall[side].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         cpu[side].push_back(CpuOf(who) - cpu0);
     };
@@ -356,13 +362,12 @@ void BM_ComponentAddManySmallFiles(benchmark::State& state)
     interop::TempFolder temp;
     const fs::path tree = temp / "many";
     WriteSmallFiles(tree, count, "twenty bytes of text");
-    auto archive = [&](const char* who, int run) { return temp / (who + std::to_string(run) + ".zip"); };
     RunInTurns(
-        state, count, "zip",
-        [&](int run) {
+        state, count, "zip", temp.path(), ".zip",
+        [&](const fs::path& archive) {
             TZipArchiver za;
             za.SetCompressionMode(static_cast<int>(state.range(1)));
-            za.FileName = archive("ours", run).string();
+            za.FileName = archive.string();
             za.BaseDir = tree.string();
             za.OpenArchive();
             za.AddFiles("*.*", faAnyFile, "");
@@ -370,9 +375,8 @@ void BM_ComponentAddManySmallFiles(benchmark::State& state)
                 state.SkipWithError("not every file was added");
             za.CloseArchive();
         },
-        [&](int run) {
-            const std::string cmd =
-                "cd " + interop::Q(tree) + " && zip -qr -" + level + " " + interop::Q(archive("zip", run)) + " .";
+        [&](const fs::path& archive) {
+            const std::string cmd = "cd " + interop::Q(tree) + " && zip -qr -" + level + " " + interop::Q(archive) + " .";
             if (std::system(cmd.c_str()) != 0)
                 state.SkipWithError("zip failed");
         });
@@ -380,10 +384,9 @@ void BM_ComponentAddManySmallFiles(benchmark::State& state)
 
 // Extracting many small files: 20 bytes each in 120 folders, the worst case
 // for the cost per file. Ours (opened read-only, as the installer does) and
-// "unzip" extract the same archive, each run into a new folder; the folders
-// go only at the end, so that no removal is at work while an extraction is
-// timed. The file system is that of the temporary folder: TMPDIR=/some/tmpfs
-// measures on a tmpfs.
+// "unzip" extract the same archive, each run into a new folder. The file
+// system is that of the temporary folder: TMPDIR=/some/tmpfs measures on a
+// tmpfs.
 void BM_ComponentExtractManySmallFiles(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -405,9 +408,8 @@ void BM_ComponentExtractManySmallFiles(benchmark::State& state)
     }
     fs::remove_all(tree);
     RunInTurns(
-        state, count, "unzip",
-        [&](int run) {
-            const fs::path out = temp / ("ours" + std::to_string(run));
+        state, count, "unzip", temp.path(), "",
+        [&](const fs::path& out) {
             fs::create_directories(out);
             TZipArchiver za;
             za.FileName = archive.string();
@@ -416,8 +418,7 @@ void BM_ComponentExtractManySmallFiles(benchmark::State& state)
             za.ExtractFiles("*.*", faAnyFile, "");
             za.CloseArchive();
         },
-        [&](int run) {
-            const fs::path out = temp / ("unzip" + std::to_string(run));
+        [&](const fs::path& out) {
             if (interop::Shell("unzip -qo " + interop::Q(archive) + " -d " + interop::Q(out)).code != 0)
                 state.SkipWithError("unzip failed");
         });

@@ -305,6 +305,15 @@ private:
     // The last of them, and the last target folder made ready.
     std::pair<std::string, std::string> FLastFolder;
     std::string FLastReadyFolder;
+    // The open folder new files of the extraction in hand are created in.
+    struct TFolderHandle {
+        int Fd = -1;
+        std::string Path;
+        void Close();
+        ~TFolderHandle() { Close(); }
+    } FFolderHandle;
+    // The mode a newly created file has.
+    int FNewFileMode = -1;
     // The current folder while a disk scan runs (it stays put meanwhile).
     std::string FScanFolder;
     // The file the item in hand is extracted to, for messages.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -154,6 +155,14 @@ bool IsUnsafeName(const std::string& name)
 
 } // namespace
 
+void TZABaseArchiver::TFolderHandle::Close()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = -1;
+    Path.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Finding
 
@@ -289,6 +298,9 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
     FFolderCase.clear();
     FLastFolder = {};
     FLastReadyFolder.clear();
+    FFolderHandle.Close();
+    if (Operation == poExtract)
+        FNewFileMode = ZANewFileMode();
     for (int32_t i = 0; i < dir.GetCount(); ++i)
         if (dir.GetItemPtr(i).Selected)
             ++FItemsToDo;
@@ -370,6 +382,7 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
         if (!deleted)
             ++i;
     }
+    FFolderHandle.Close();
     if (reading)
         DoOverallProgress(Operation, ppEnd, FCancel, 100);
     if (FCancel || aborted)
@@ -446,7 +459,15 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
             RemoveStaleTemporaries(folder);
         FLastReadyFolder = folder;
     }
-    std::unique_ptr<TZAFileStream> out = TZAFileStream::CreateNew(target);
+    // Files are created from the folder's own handle: the folders on the
+    // way are not looked up again for each file.
+    if (folder != FFolderHandle.Path) {
+        FFolderHandle.Close();
+        FFolderHandle.Fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        FFolderHandle.Path = folder;
+    }
+    std::unique_ptr<TZAFileStream> out =
+        FFolderHandle.Fd >= 0 ? TZAFileStream::CreateNew(name, FFolderHandle.Fd) : TZAFileStream::CreateNew(target);
     std::string temp;
     if (!out) {
         if (errno != EEXIST)
@@ -493,7 +514,7 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     // (a link to a file elsewhere stays as it is and is simply replaced).
     ZAFileSetDateDosFd(out->Handle(), h.DosDateTime());
     if (Options.SetAttributes)
-        ZAFileSetAttrFd(out->Handle(), h.ExternalAttributes);
+        ZAFileSetAttrFd(out->Handle(), h.ExternalAttributes, FNewFileMode);
     out.reset();
     if (!temp.empty() && std::rename(temp.c_str(), target.c_str()) != 0) {
         ::DeleteFile(temp);

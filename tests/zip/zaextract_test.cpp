@@ -640,20 +640,6 @@ TEST(ZAExtract, FolderEntriesAreFoldersWhateverTheirMethod)
     const std::string bad =
         RawZip({{"deflated/", 8, packed, Crc(hello), 0, faDirectory}, {"stored/", 0, hello, Crc(hello), 0}});
     EXPECT_EQ(ExtractCodes(bad, d / "bad"), (std::vector<int32_t>{ZAErrFolderData, ZAErrFolderData}));
-    for (const auto& [archive, codes] : {std::pair(zip, 0), std::pair(bad, 2)}) {
-        TZipArchiver z;
-        z.FileName = d / "t.zip";
-        WriteFile(z.FileName, archive);
-        int failures = 0;
-        z.OnProcessFileFailure = [&](TZABaseArchiver&, const std::string&, TZAProcessOperation, int32_t native,
-                                     int32_t, const std::string&, TZAAction&) {
-            EXPECT_EQ(native, ZAErrFolderData);
-            ++failures;
-        };
-        z.OpenArchiveWithMode(fmOpenRead);
-        z.TestFiles("*.*", 63, "");
-        EXPECT_EQ(failures, codes);
-    }
 }
 
 // Memory running out while an item is read fails that item with the

@@ -22,7 +22,10 @@
 #include "platform/textlines.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,47 +54,75 @@ struct FoundEntry {
     std::string Name; // as on disk
     std::string Ansi; // as the archive will name it
     uint32_t Attr = 0;
+    int32_t Age = -1; // DOS date-time of the last change
     bool IsFolder() const { return (Attr & faDirectory) != 0; }
 };
 
 // Every entry of a folder, in the order the file system of the original
-// platform lists them (names compared without regard to case).
+// platform lists them (names compared without regard to case). One look at
+// each entry gives all the item needs of it.
 std::vector<FoundEntry> ListFolder(const std::string& folder)
 {
     std::vector<FoundEntry> entries;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return entries;
+    const int fd = ::dirfd(d);
+    while (const dirent* de = ::readdir(d)) {
+        const char* name = de->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        struct stat st;
+        if (::fstatat(fd, name, &st, 0) != 0)
+            continue; // gone, or a link to nothing
         FoundEntry e;
-        e.Name = it->path().filename().string();
-        e.Ansi = AnsiFileName(e.Name);
-        // The entry's kind as the folder listing gave it (no look at each).
-        std::error_code sec;
-        if (it->is_symlink(sec)) {
+        if (S_ISDIR(st.st_mode)) {
             // A link to a folder could lead back up the tree: passed over.
-            std::error_code tec;
-            if (!fs::is_regular_file(it->status(tec)))
+            struct stat lst;
+            const bool link = de->d_type == DT_LNK ||
+                              (de->d_type == DT_UNKNOWN && ::fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISLNK(lst.st_mode));
+            if (link)
                 continue;
-            e.Attr = faArchive;
-        } else if (it->is_directory(sec)) {
             e.Attr = faDirectory;
-        } else if (it->is_regular_file(sec)) {
-            e.Attr = faArchive;
+        } else if (S_ISREG(st.st_mode)) {
+            e.Attr = (st.st_mode & S_IWUSR) ? faArchive : faArchive | faReadOnly;
         } else {
             continue;
         }
-        const int32_t attr = ZAFileGetAttr(DirWithBackslash(folder) + e.Name);
-        if (attr >= 0 && (attr & faReadOnly))
-            e.Attr |= faReadOnly;
-        if (!e.Name.empty() && e.Name[0] == '.')
+        e.Name = name;
+        e.Ansi = AnsiFileName(e.Name);
+        e.Age = int32_t(ZAUnixToDos(st.st_mtime));
+        if (e.Name[0] == '.')
             e.Attr |= faHidden;
         entries.push_back(std::move(e));
     }
+    ::closedir(d);
     std::sort(entries.begin(), entries.end(), [](const FoundEntry& a, const FoundEntry& b) {
         int c = ZACompareText(a.Ansi, b.Ansi);
         return c != 0 ? c < 0 : a.Name < b.Name;
     });
     return entries;
+}
+
+// A name found on disk is a name, never a path to somewhere else. On this
+// system "\" is an ordinary character, so a name such as "x\..\..\a.txt"
+// (left by tools that unpacked a Windows archive) would read and name a file
+// outside the folder once "\" became a separator: a ".." part, a part that
+// begins at the root, or a drive (any ":", which would also cut the name).
+bool LeadsOutside(const std::string& name)
+{
+    if (name.empty() || name[0] == '\\' || name.find(':') != std::string::npos)
+        return !name.empty();
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('\\', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // The file system's own name test of a search: "*" and "*.*" list every
@@ -121,59 +152,88 @@ public:
         : Za(za), SearchAttr(searchAttr), Move(move), Exclusions(NativeMasks(exclusions)),
           NoCompression(NativeMasks(za.NoCompressionMasks)) {}
 
-    void ScanFolder(const std::string& folder, const std::string& mask, bool recurse)
+    // Scans for the files of a mask, a folder name below folder or a path.
+    void Scan(const std::string& folder, const std::string& mask, bool recurse)
     {
         std::string path;
         bool relative = false;
         Za.ResolveMaskPath(mask, folder, path, relative);
-        const std::string dir = ExtractFilePath(path);
-        const std::string pattern = ExtractFileName(path);
+        ScanFolder(ExtractFilePath(path), ExtractFileName(path), recurse, false);
+    }
+
+private:
+    // dir ends in a separator; pattern is the name part of the mask. Below
+    // the first folder every path is put together from names found on disk,
+    // as they stand: outside tells that one of the folders on the way has a
+    // name that leads outside.
+    void ScanFolder(const std::string& dir, const std::string& pattern, bool recurse, bool outside)
+    {
+        const std::string path = dir + pattern;
         const std::string ansiPattern = AnsiFileName(pattern);
         const std::vector<FoundEntry> entries = ListFolder(dir);
 
         const uint32_t fileAttr = SearchAttr & ~faDirectory;
         for (const FoundEntry& e : entries)
             if (!e.IsFolder() && AttributesPass(e.Attr, fileAttr) && SearchMatches(e.Ansi, ansiPattern))
-                CheckFoundFile(e, dir);
+                CheckFoundFile(e, dir, outside);
 
         if (!(SearchAttr & faDirectory) && !recurse)
             return;
+        // "*" and "*.*" take every folder, as they take every file; the bare
+        // mask test would pass over folders without a dot.
+        const bool all = pattern == "*" || pattern == "*.*";
         for (const FoundEntry& e : entries) {
             if (!e.IsFolder() || e.Name.empty() || e.Name[0] == '.')
                 continue;
-            const std::string sub = DirWithBackslash(dir) + e.Name;
-            // "*" and "*.*" take every folder, as they take every file; the
-            // bare mask test would pass over folders without a dot.
-            const bool all = pattern == "*" || pattern == "*.*";
-            if ((SearchAttr & faDirectory) && (all || FileNameMatchesMask(sub, path))) {
-                CheckFoundFile(e, dir);
-                ScanFolder(sub, "*.*", true);
+            const std::string sub = dir + e.Name + '/';
+            const bool subOutside = outside || LeadsOutside(e.Name);
+            if ((SearchAttr & faDirectory) && (all || FileNameMatchesMask(dir + e.Name, path))) {
+                CheckFoundFile(e, dir, outside);
+                ScanFolder(sub, "*.*", true, subOutside);
                 continue;
             }
             if (recurse)
-                ScanFolder(sub, pattern, true);
+                ScanFolder(sub, pattern, true, subOutside);
         }
     }
 
-private:
-    void CheckFoundFile(const FoundEntry& e, const std::string& folder)
+    void CheckFoundFile(const FoundEntry& e, const std::string& folder, bool outside)
     {
-        std::string fullName = DirWithBackslash(folder) + e.Name;
+        std::string fullName = folder + e.Name;
         if (e.IsFolder())
-            fullName = DirWithBackslash(fullName);
+            fullName += '/';
         for (const std::string& mask : Exclusions)
             if (Za.FileFitsMask(fullName, mask, e.IsFolder()))
                 return;
-        AddFoundFile(fullName, e);
+        if (outside || LeadsOutside(e.Name))
+            Refuse(fullName);
+        else
+            AddFoundFile(fullName, e);
+    }
+
+    // Refuses a file as an item error (the others are added); without a
+    // failure handler, or when it aborts, the whole add fails.
+    void Refuse(const std::string& fullName)
+    {
+        const TZAProcessOperation op = Move ? poMove : poAdd;
+        const EZAException e(ZAErrUnsafeName, &Za, {"File", fullName, ZAUnsafeAdded, "added"});
+        if (!Za.OnProcessFileFailure)
+            throw e;
+        TZAAction action = faSkip;
+        Za.DoProcessFileFailure(AnsiFileName(fullName), op, action, e.what(), e.NativeError, e.ErrorCode);
+        if (action == faAbort)
+            throw e;
     }
 
     void AddFoundFile(const std::string& fullName, const FoundEntry& e)
     {
         bool confirm = true;
-        Za.DoConfirmProcessFile(AnsiFileName(fullName), Move ? poMove : poAdd, confirm);
+        if (Za.OnConfirmProcessFile)
+            Za.DoConfirmProcessFile(AnsiFileName(fullName), Move ? poMove : poAdd, confirm);
         if (!confirm)
             return;
-        const int32_t index = Za.AddOrReplaceDiskFile(fullName, true);
+        const TZADiskInfo known{int32_t(e.Attr & ~faHidden), e.Age};
+        const int32_t index = Za.AddOrReplaceDiskFile(fullName, true, &known);
         if (index < 0)
             return;
         TDirItem& item = Za.DirManager()->Directory().GetItemPtr(index);
@@ -287,5 +347,5 @@ void TZABaseArchiver::CollectDiskFiles(const TStrings& FileMasks, uint16_t Searc
     FScanFolder = fs::current_path(ec).string();
     TDiskScan scan(*this, SearchAttr, Move, ExclusionMasks);
     for (const std::string& mask : FileMasks)
-        scan.ScanFolder(base, NativeFileName(mask), Recurse);
+        scan.Scan(base, NativeFileName(mask), Recurse);
 }

@@ -19,8 +19,16 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class TZABaseArchiver;
+
+// A disk file's attributes (faDirectory or faArchive, faReadOnly) and DOS
+// date-time, as a scan of its folder found them.
+struct TZADiskInfo {
+    int32_t Attr = -1;
+    int32_t Age = -1;
+};
 
 // Events. Progress is a percentage 0-100.
 using TZANotifyEvent = std::function<void(TZABaseArchiver& Sender)>;
@@ -196,8 +204,10 @@ public:
     // Puts one disk file into the directory of the open update (stored name
     // relative to the current folder); -1 when an existing item is kept.
     int32_t AddOrReplaceItem(const std::string& FileName, bool UseFileInfo);
-    // The same for a disk name as found on disk (native).
-    int32_t AddOrReplaceDiskFile(const std::string& FileName, bool UseFileInfo);
+    // The same for a disk name as found on disk (native). Known: what a scan
+    // of the disk found of the file, so the disk is not asked again;
+    // FileName is then its exact full path, "\" an ordinary character in it.
+    int32_t AddOrReplaceDiskFile(const std::string& FileName, bool UseFileInfo, const TZADiskInfo* Known = nullptr);
     // Adds an item whose data come from a stream (inside an update); returns
     // its index. With OwnsSource the stream is dropped once written.
     int32_t AddStream(const std::string& StoredName, std::shared_ptr<TZAStream> Source, bool OwnsSource,
@@ -239,6 +249,7 @@ protected:
     bool FSkip = false; // the item in hand was skipped at the password prompt (or cancelled)
     bool FNoPassword = false; // ... and it was the password prompt
     int FWriteError = 0;      // errno of a failed write of the item in hand
+    uint64_t FItemBytes = 0;  // bytes the data of the item last read came to
     bool FCancel = false;
     bool FProgressOn = false;
     int32_t FItemsDone = 0;
@@ -256,10 +267,15 @@ private:
     // (ReplaceReadOnly, OverwriteMode; omPrompt asks).
     bool MayReplaceFile(const TZACentralHeader& h, const std::string& Name, std::string& Target);
     bool WriteNewItem(int32_t Index, TZAAction& Action);
+    // The name progress events give an item being written: its disk file
+    // for a new one, else its stored name.
+    std::string ItemEventName(const TDirItem& Item) const;
     void CopyKeptItem(int32_t Index);
     bool CompressItem(TZAStream& Source, TZAStream& Archive, TDirItem& Item, TZAProcessOperation Operation);
     void Rollback();
-    void InitDirItemIn(int32_t Index, const std::string& FileName, bool UseFileInfo, const std::string& Folder);
+    // StoredDisk: the item's name (disk form) when already worked out.
+    void InitDirItemIn(int32_t Index, const std::string& FileName, bool UseFileInfo, const std::string& Folder,
+                       const std::string* StoredDisk = nullptr, const TZADiskInfo* Known = nullptr);
     void DeleteMovedFiles(TZAProcessOperation Operation);
 
     TZACompressionLevel FCompressionLevel = clFastest;
@@ -275,18 +291,37 @@ private:
     std::unique_ptr<TZAStream> FStream;
     std::unique_ptr<TZADirManager> FManager;
     TInternalSearchRec FSearch;
-    // Files written by the extraction in hand, and the item each came from.
+    // Files written by the extraction in hand, and the item each came from;
+    // the map is filled from the list only when a target exists already.
+    std::vector<std::pair<std::string, int32_t>> FExtractTargetList;
     std::unordered_map<std::string, int32_t> FExtractTargets;
+    std::size_t FTargetsIndexed = 0;
     // Target folders of the extraction in hand known to exist, and cleared
     // of the temporaries that killed runs left there.
     std::unordered_set<std::string> FReadyFolders;
     // Target folders of the extraction in hand as the items name them, and
     // their spelling on disk.
     std::unordered_map<std::string, std::string> FFolderCase;
+    // The last of them, and the last target folder made ready.
+    std::pair<std::string, std::string> FLastFolder;
+    std::string FLastReadyFolder;
+    // The open folder new files of the extraction in hand are created in.
+    struct TFolderHandle {
+        int Fd = -1;
+        std::string Path;
+        void Close();
+        ~TFolderHandle() { Close(); }
+    } FFolderHandle;
+    // The mode a newly created file has.
+    int FNewFileMode = -1;
     // The current folder while a disk scan runs (it stays put meanwhile).
     std::string FScanFolder;
     // The file the item in hand is extracted to, for messages.
     std::string FTargetName;
+
+    // Buffers of the item being written or read, kept for the next.
+    std::vector<unsigned char> FReadBuffer;
+    std::vector<unsigned char> FOutBuffer;
 
     // Commit state: where the old tail was cut and the file that keeps it.
     int64_t FCutPosition = 0;

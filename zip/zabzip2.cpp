@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bzlib.h>
 #include <cstring>
+#include <new>
 
 int32_t BZip2CheckDecompress(int32_t code)
 {
+    if (code == BZ_MEM_ERROR)
+        throw std::bad_alloc();
     if (code < 0)
         throw EBZDecompressionError(code);
     return code;

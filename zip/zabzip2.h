@@ -19,7 +19,7 @@ public:
 };
 
 // Returns the code unchanged when it is 0 or positive; raises
-// EBZDecompressionError otherwise.
+// std::bad_alloc for BZ_MEM_ERROR and EBZDecompressionError otherwise.
 int32_t BZip2CheckDecompress(int32_t code);
 
 // bzip2 calls this on an internal consistency failure (a build of the library

@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -66,18 +67,28 @@ void TZABaseArchiver::InitDirItem(int32_t Index, const std::string& FileName, bo
 }
 
 void TZABaseArchiver::InitDirItemIn(int32_t Index, const std::string& FileName, bool UseFileInfo,
-                                    const std::string& Folder)
+                                    const std::string& Folder, const std::string* StoredDisk,
+                                    const TZADiskInfo* Known)
 {
     if (!FManager)
         throw EZAException(13, this);
     TDirItem& item = FManager->Directory().GetItemPtr(Index);
-    std::string storedDisk = GetStoredFileName(FileName, Folder, Options.StorePath);
+    std::string storedDisk = StoredDisk ? *StoredDisk : GetStoredFileName(FileName, Folder, Options.StorePath);
     std::string stored = AnsiFileName(storedDisk);
     if (stored.empty())
         return;
-    std::string disk = ExpandFileNameRelative(Folder, FileName);
+    // A found file is read by the name it has, never by one worked out of it.
+    std::string disk = !Known                ? ExpandFileNameRelative(Folder, FileName)
+                       : FileName[0] == '/' ? FileName
+                                            : DirWithBackslash(Folder) + FileName;
     int32_t age = -1;
-    int32_t attr = UseFileInfo ? ZAFileGetAttrAndAge(disk, age) : -1;
+    int32_t attr = -1;
+    if (Known && UseFileInfo) {
+        attr = Known->Attr;
+        age = Known->Age;
+    } else if (UseFileInfo) {
+        attr = ZAFileGetAttrAndAge(disk, age);
+    }
     const bool folder = attr >= 0 && (attr & faDirectory);
     if (UseFileInfo && folder && stored.back() != '/') {
         stored += '/';
@@ -147,14 +158,14 @@ int32_t TZABaseArchiver::AddOrReplaceItem(const std::string& FileName, bool UseF
     return AddOrReplaceDiskFile(NativeFileName(FileName), UseFileInfo);
 }
 
-int32_t TZABaseArchiver::AddOrReplaceDiskFile(const std::string& FileName, bool UseFileInfo)
+int32_t TZABaseArchiver::AddOrReplaceDiskFile(const std::string& FileName, bool UseFileInfo, const TZADiskInfo* Known)
 {
     CheckActive();
     const std::string folder = FScanFolder.empty() ? CurrentFolder() : FScanFolder;
     const std::string storedDisk = GetStoredFileName(FileName, folder, Options.StorePath);
-    std::string stored = AnsiFileName(storedDisk);
-    if (stored.empty())
+    if (storedDisk.empty())
         return -1; // nothing that could be stored: no blank item is left behind
+    auto FileAge = [&] { return Known ? Known->Age : ZAFileAgeDos(ExpandFileNameRelative(folder, FileName)); };
     TZADirArray& dir = FManager->Directory();
     // Looked up by name in the directory's index: adding n files costs n
     // look-ups of constant time, not a scan of the list for each.
@@ -175,15 +186,15 @@ int32_t TZABaseArchiver::AddOrReplaceDiskFile(const std::string& FileName, bool 
         case omNever:
             break;
         case omIfNewer:
-            confirm = !(itemAge >= ZAFileAgeDos(ExpandFileNameRelative(folder, FileName)));
+            confirm = !(itemAge >= FileAge());
             break;
         case omIfOlder:
-            confirm = !(itemAge <= ZAFileAgeDos(ExpandFileNameRelative(folder, FileName)));
+            confirm = !(itemAge <= FileAge());
             break;
         }
         if (!confirm)
             return -1;
-        InitDirItemIn(index, FileName, UseFileInfo, folder);
+        InitDirItemIn(index, FileName, UseFileInfo, folder, &storedDisk, Known);
         TDirItem& item = dir.GetItemPtr(index);
         item.Changed = true;
         item.Operation = poUpdate;
@@ -194,7 +205,7 @@ int32_t TZABaseArchiver::AddOrReplaceDiskFile(const std::string& FileName, bool 
     if (index >= 65535)
         throw EZAException(ZAErrArchiveLimit, this);
     dir.SetCount(index + 1);
-    InitDirItemIn(index, FileName, UseFileInfo, folder);
+    InitDirItemIn(index, FileName, UseFileInfo, folder, &storedDisk, Known);
     dir.GetItemPtr(index).Operation = poAdd;
     return index;
 }
@@ -415,9 +426,10 @@ void TZABaseArchiver::DeleteMovedFiles(TZAProcessOperation Operation)
             continue;
         for (;;) {
             try {
-                std::string disk = ToNativePath(item.DiskFileName);
+                // A disk path as found, not a name of the archive.
+                const std::string& disk = item.DiskFileName;
                 ZAFileSetAttr(disk, 0);
-                if (!::DeleteFile(disk))
+                if (::unlink(disk.c_str()) != 0)
                     throw EZAException(27, this, {item.DiskFileName});
             } catch (const EZAException& e) {
                 if (!OnProcessFileFailure)
@@ -496,6 +508,13 @@ void TZABaseArchiver::CopyKeptItem(int32_t Index)
         throw ZAWriteFailure(this, FileName, FStream->LastError());
 }
 
+std::string TZABaseArchiver::ItemEventName(const TDirItem& Item) const
+{
+    const auto op = static_cast<TZAProcessOperation>(Item.Operation);
+    return (op == poAdd || op == poMove) && !Item.DiskFileName.empty() ? AnsiFileName(Item.DiskFileName)
+                                                                       : Item.StoredName;
+}
+
 bool TZABaseArchiver::WriteNewItem(int32_t Index, TZAAction& Action)
 {
     UpdateNewItemMethod();
@@ -503,9 +522,8 @@ bool TZABaseArchiver::WriteNewItem(int32_t Index, TZAAction& Action)
     TZAStream& archive = *FStream;
     TDirItem& item = live.GetItemPtr(Index);
     const auto op = static_cast<TZAProcessOperation>(item.Operation);
-    const std::string eventName = (op == poAdd || op == poMove) && !item.DiskFileName.empty()
-                                      ? AnsiFileName(item.DiskFileName)
-                                      : item.StoredName;
+    // Worked out only for a progress event that shows it.
+    const std::string eventName = OnFileProgress ? ItemEventName(item) : std::string();
     DoFileProgress(eventName, op, FCancel, ppStart, 0);
     if (FCancel)
         return false;
@@ -523,7 +541,7 @@ bool TZABaseArchiver::WriteNewItem(int32_t Index, TZAAction& Action)
             borrowedPos = source->Position();
             source->Seek(item.SourceStart);
         } else if (!folder) {
-            diskFile = TZAFileStream::Open(ToNativePath(item.DiskFileName), fmOpenRead | Options.ShareFlags());
+            diskFile = TZAFileStream::Open(item.DiskFileName, fmOpenRead | Options.ShareFlags());
             if (!diskFile)
                 throw EZAException(33, this, {item.DiskFileName});
             source = diskFile.get();
@@ -579,7 +597,7 @@ bool TZABaseArchiver::WriteNewItem(int32_t Index, TZAAction& Action)
     } catch (const EZAException& e) {
         failure = e;
     } catch (const std::bad_alloc&) {
-        failure = EZAException(ZAErrNoMemory, this, {eventName});
+        failure = EZAException(ZAErrNoMemory, this, {ItemEventName(item)});
     }
     // Nothing of the failed item stays in the archive.
     if (source && !diskFile)
@@ -599,9 +617,7 @@ bool TZABaseArchiver::CompressItem(TZAStream& Source, TZAStream& Archive, TDirIt
     TZACentralHeader& h = Item.CentralDir;
     const int64_t start = Item.SourceStream ? Item.SourceStart : 0;
     const int64_t size = std::max<int64_t>(0, Source.Size() - start);
-    const std::string eventName =
-        (Operation == poAdd || Operation == poMove) && !Item.DiskFileName.empty() ? AnsiFileName(Item.DiskFileName)
-                                                                                    : Item.StoredName;
+    const std::string eventName = OnFileProgress ? ItemEventName(Item) : std::string();
     Source.Seek(start);
     int64_t bytesRead = 0;
     uint64_t bytesWritten = 0;
@@ -617,8 +633,14 @@ bool TZABaseArchiver::CompressItem(TZAStream& Source, TZAStream& Archive, TDirIt
         // One byte more than a chunk: the last read asks for a byte beyond
         // the size, which tells a source that grew while it was read.
         const int64_t chunkLen = std::min<int64_t>(std::max<int64_t>(size, 1), int64_t(chunk));
-        std::vector<unsigned char> in(static_cast<std::size_t>(chunkLen + 1));
-        std::vector<unsigned char> out(deflate ? kDeflateOut : 0);
+        // The buffers are kept from item to item: clearing fresh ones for
+        // each of many small files would cost more than compressing them.
+        std::vector<unsigned char>& in = FReadBuffer;
+        if (in.size() < std::size_t(chunkLen + 1))
+            in.resize(std::size_t(chunkLen + 1));
+        std::vector<unsigned char>& out = FOutBuffer;
+        if (deflate && out.size() < kDeflateOut)
+            out.resize(kDeflateOut);
         std::unique_ptr<TZATradCrypt> keys;
 
         auto put = [&](unsigned char* data, std::size_t n) {
@@ -659,7 +681,17 @@ bool TZABaseArchiver::CompressItem(TZAStream& Source, TZAStream& Archive, TDirIt
         if (deflate && size > 0) {
             // Raw deflate: no zlib header and no Adler-32 after the data, as
             // every ZIP reader expects.
-            ZlibCheckDeflate(deflateInit2(&zs, Item.CompressionMode, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
+            // A window no larger than the data, and a hash table to match,
+            // find the same matches at a fraction of the set-up work, which
+            // would otherwise outweigh a small file's compression.
+            int bits = 9;
+            while (bits < MAX_WBITS && (int64_t(1) << bits) < size)
+                ++bits;
+            const int init = deflateInit2(&zs, Item.CompressionMode, Z_DEFLATED, -bits, std::max(bits - 7, 2),
+                                          Z_DEFAULT_STRATEGY);
+            if (init == Z_MEM_ERROR)
+                throw std::bad_alloc(); // the item fails for want of memory, not as damaged
+            ZlibCheckDeflate(init);
             zInit = true;
         }
         try {

@@ -36,6 +36,11 @@ namespace {
 
 bool IsUtf8(const std::string& s) { return ZAIsUtf8(s); }
 
+bool IsAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string AnsiKey(std::string_view ansi)
 {
     std::string key = "A";
@@ -137,6 +142,8 @@ struct PositionKeeper {
 
 bool ZAFitsCodePage850(std::string_view utf8)
 {
+    if (IsAscii(utf8))
+        return true; // the same in every one of the code pages
     if (!ZAIsUtf8(utf8))
         return true; // not UTF-8: taken byte for byte as before
     const std::string ansi = Utf8ToAnsi(utf8);
@@ -163,7 +170,7 @@ std::string ZANameKeyOfDisk(std::string_view utf8Name)
 {
     if (!ZAFitsCodePage850(utf8Name))
         return Utf8Key(utf8Name);
-    std::string ansi = Utf8ToAnsi(utf8Name);
+    std::string ansi = IsAscii(utf8Name) ? std::string(utf8Name) : Utf8ToAnsi(utf8Name);
     for (auto& c : ansi)
         if (c == '\\')
             c = '/';

@@ -34,7 +34,7 @@ const char* const ZAErrorMessages[] = {
     // Limits of the format without ZIP64, and refused item names.
     "File \"%s\" is too large for a ZIP archive (4 GiB limit)",
     "The archive would exceed the ZIP format limits (65535 items, 4 GiB)",
-    "Item name \"%s\" %s and is not extracted",
+    "%s name \"%s\" %s and is not %s",
     "The archive uses ZIP64 records (over 65535 items, over 4 GiB, or written by zip to a stream), which this program cannot read",
     "Items of the archive overlap (possible zip bomb); the archive is not opened",
     "Item \"%s\": unsupported compression method %d",
@@ -55,6 +55,7 @@ const char* const ZAErrorMessages[] = {
 const char* const ZAUnsafeOutside = "leads outside the target folder";
 const char* const ZAUnsafeControl = "holds control characters (not allowed in file names)";
 const char* const ZAUnsafeEmpty = "is empty";
+const char* const ZAUnsafeAdded = "would lead outside the folder being added (a \"..\" part, a drive or a full path)";
 const int ZAErrorMessageCount = sizeof(ZAErrorMessages) / sizeof(ZAErrorMessages[0]);
 
 const TZAErrorPair ZAErrorTable[] = {

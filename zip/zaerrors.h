@@ -52,8 +52,10 @@ int32_t ZAErrorIndex(int32_t nativeError);
 // format without ZIP64, and item names that would leave the target folder.
 constexpr int32_t ZAErrTooLarge = 40;     // argument: the file or item name
 constexpr int32_t ZAErrArchiveLimit = 41; // no argument
-// Item names that cannot become a file: arguments are the item name and
-// why (ZAUnsafeOutside, ZAUnsafeControl, ZAUnsafeEmpty).
+// Names that cannot become a file or an item: arguments are "Item" or
+// "File", the name, why (ZAUnsafeOutside, ZAUnsafeControl, ZAUnsafeEmpty;
+// ZAUnsafeAdded for a file found in a folder being added) and "extracted"
+// or "added".
 constexpr int32_t ZAErrUnsafeName = 42;
 // Archives refused on opening: ZIP64 records, and items whose data overlap.
 constexpr int32_t ZAErrZip64 = 43;
@@ -92,6 +94,7 @@ constexpr int32_t ZAErrFolderData = 56;
 extern const char* const ZAUnsafeOutside;
 extern const char* const ZAUnsafeControl;
 extern const char* const ZAUnsafeEmpty;
+extern const char* const ZAUnsafeAdded;
 
 class EZAException;
 // A failed write of file (code ZAErrWrite) with the system's reason for

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -154,6 +155,14 @@ bool IsUnsafeName(const std::string& name)
 
 } // namespace
 
+void TZABaseArchiver::TFolderHandle::Close()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = -1;
+    Path.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Finding
 
@@ -283,8 +292,15 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
     FItemsToDo = 0;
     FCurrentOperation = Operation;
     FExtractTargets.clear();
+    FExtractTargetList.clear();
+    FTargetsIndexed = 0;
     FReadyFolders.clear();
     FFolderCase.clear();
+    FLastFolder = {};
+    FLastReadyFolder.clear();
+    FFolderHandle.Close();
+    if (Operation == poExtract)
+        FNewFileMode = ZANewFileMode();
     for (int32_t i = 0; i < dir.GetCount(); ++i)
         if (dir.GetItemPtr(i).Selected)
             ++FItemsToDo;
@@ -366,6 +382,7 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
         if (!deleted)
             ++i;
     }
+    FFolderHandle.Close();
     if (reading)
         DoOverallProgress(Operation, ppEnd, FCancel, 100);
     if (FCancel || aborted)
@@ -383,39 +400,47 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     // A nameless item (or one whose name starts with a zero byte) has no
     // place to go: refused like any other name that cannot be extracted.
     if (WithoutTrailingSep(name).empty())
-        throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeEmpty});
+        throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeEmpty, "extracted"});
     if (HasControlCharacters(name))
-        throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeControl});
+        throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeControl, "extracted"});
+    // The directory's name ends at a zero byte; what stands behind it
+    // ("safe.txt\0/../../x") is no file name that the item may be given.
+    if (item.ArchiveName.find('\0') != std::string::npos)
+        throw EZAException(ZAErrUnsafeName, this, {"Item", item.ArchiveName, ZAUnsafeControl, "extracted"});
     std::string folder;
     if (Options.CreateDirs) {
         // Never followed: the file would land outside the target folder.
         if (IsUnsafeName(name))
-            throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeOutside});
+            throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeOutside, "extracted"});
         // A folder made or seen once in this run is not asked for again.
         // Folders match without regard to letter case, as the names in the
         // archive were made on Windows: "DIR/x" and "dir/y" share one folder.
-        const std::string wanted = base + ExtractFilePath(name);
-        auto known = FFolderCase.find(wanted);
-        if (known == FFolderCase.end()) {
-            auto onDisk = [&wanted] {
-                std::string disk = ResolvePathCase(ExcludeTrailingPathDelimiter(wanted));
-                return disk.empty() || disk.back() == '/' ? disk : disk + '/';
-            };
-            std::string disk = onDisk();
-            if (!DirectoryExists(disk)) {
-                if (!ForceDirectories(disk))
-                    throw EZAException(20, this, {wanted});
-                disk = onDisk();
-                FReadyFolders.insert(disk); // new: no run can have left anything in it
+        // Items mostly come folder by folder: the last one is kept at hand.
+        std::string wanted = base + ExtractFilePath(name);
+        if (wanted != FLastFolder.first) {
+            auto known = FFolderCase.find(wanted);
+            if (known == FFolderCase.end()) {
+                auto onDisk = [&wanted] {
+                    std::string disk = ResolvePathCase(ExcludeTrailingPathDelimiter(wanted));
+                    return disk.empty() || disk.back() == '/' ? disk : disk + '/';
+                };
+                std::string disk = onDisk();
+                if (!DirectoryExists(disk)) {
+                    if (!ForceDirectories(disk))
+                        throw EZAException(20, this, {wanted});
+                    disk = onDisk();
+                    FReadyFolders.insert(disk); // new: no run can have left anything in it
+                }
+                known = FFolderCase.emplace(wanted, disk).first;
             }
-            known = FFolderCase.emplace(wanted, disk).first;
+            FLastFolder = {std::move(wanted), known->second};
         }
-        folder = known->second;
+        folder = FLastFolder.second;
         name = ExtractFileName(name);
     } else {
         name = ExtractFileName(WithoutTrailingSep(name));
         if (name == "..")
-            throw EZAException(ZAErrUnsafeName, this, {Name, ZAUnsafeOutside});
+            throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeOutside, "extracted"});
         folder = base;
     }
     if (item.IsFolder()) {
@@ -424,24 +449,39 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     }
 
     std::string target = folder + name;
-    // Two items of one run never end in one file, the second silently
-    // replacing the first (names that differ only where the disk name
-    // cannot tell them apart).
-    const auto [seen, fresh] = FExtractTargets.emplace(target, Index);
-    if (!fresh && seen->second != Index)
-        throw EZAException(ZAErrSameTarget, this, {Name, Item(seen->second).StoredName});
     // A file that does not exist yet is created in its place at once (and
     // removed again when its item fails). An existing one is replaced only
     // by a complete new file: the data go to a new file beside it that takes
     // its place once the item is whole, so a damaged or skipped item leaves
     // it as it was and no half-written one behind.
-    if (FReadyFolders.insert(folder).second)
-        RemoveStaleTemporaries(folder);
-    std::unique_ptr<TZAFileStream> out = TZAFileStream::CreateNew(target);
+    if (folder != FLastReadyFolder) {
+        if (FReadyFolders.insert(folder).second)
+            RemoveStaleTemporaries(folder);
+        FLastReadyFolder = folder;
+    }
+    // Files are created from the folder's own handle: the folders on the
+    // way are not looked up again for each file.
+    if (folder != FFolderHandle.Path) {
+        FFolderHandle.Close();
+        FFolderHandle.Fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        FFolderHandle.Path = folder;
+    }
+    std::unique_ptr<TZAFileStream> out =
+        FFolderHandle.Fd >= 0 ? TZAFileStream::CreateNew(name, FFolderHandle.Fd) : TZAFileStream::CreateNew(target);
     std::string temp;
     if (!out) {
         if (errno != EEXIST)
             throw EZAException(19, this, {target});
+        // Two items of one run never end in one file, the second silently
+        // replacing the first (names that differ only where the disk name
+        // cannot tell them apart). Only a file that exists can be one an
+        // item before wrote, so the run's files are looked through only then.
+        for (; FTargetsIndexed < FExtractTargetList.size(); ++FTargetsIndexed)
+            FExtractTargets.emplace(FExtractTargetList[FTargetsIndexed]);
+        const auto seen = FExtractTargets.find(target);
+        if (seen != FExtractTargets.end() && seen->second != Index)
+            throw EZAException(ZAErrSameTarget, this, {Name, Item(seen->second).StoredName});
+        FExtractTargetList.emplace_back(target, Index);
         if (!MayReplaceFile(h, Name, target))
             return;
         for (int attempt = 0; attempt < 100 && !out; ++attempt) {
@@ -450,6 +490,8 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
         }
         if (!out)
             throw EZAException(19, this, {target});
+    } else {
+        FExtractTargetList.emplace_back(target, Index);
     }
     const std::string& written = temp.empty() ? target : temp;
     FTargetName = target;
@@ -472,7 +514,7 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     // (a link to a file elsewhere stays as it is and is simply replaced).
     ZAFileSetDateDosFd(out->Handle(), h.DosDateTime());
     if (Options.SetAttributes)
-        ZAFileSetAttrFd(out->Handle(), h.ExternalAttributes);
+        ZAFileSetAttrFd(out->Handle(), h.ExternalAttributes, FNewFileMode);
     out.reset();
     if (!temp.empty() && std::rename(temp.c_str(), target.c_str()) != 0) {
         ::DeleteFile(temp);
@@ -512,8 +554,23 @@ bool TZABaseArchiver::MayReplaceFile(const TZACentralHeader& h, const std::strin
 void TZABaseArchiver::CheckFolderHoldsNoData(int32_t Index)
 {
     // A folder has nothing to extract its data to: they would be lost
-    // without a word.
-    if (Item(Index).HasData())
+    // without a word. Its size says whether it holds any; an empty
+    // compressed stream (Python's and Java's folders are an empty deflate
+    // stream of two bytes) is none, so data that declare no size count by
+    // what they come to.
+    const TDirItem& item = Item(Index);
+    if (item.CentralDir.UncompressedSize != 0)
+        throw EZAException(ZAErrFolderData, this, {item.StoredName});
+    if (item.CentralDir.CompressedSize == 0)
+        return;
+    TZADiscardStream none;
+    try {
+        ExtractItem(Index, none);
+    } catch (const EZAException&) {
+        if (FItemBytes == 0)
+            throw;
+    }
+    if (FItemBytes != 0)
         throw EZAException(ZAErrFolderData, this, {Item(Index).StoredName});
 }
 
@@ -586,6 +643,7 @@ void TZABaseArchiver::ExtractItem(int32_t Index, TZAStream& Target)
 
     FNoPassword = false;
     FWriteError = 0;
+    FItemBytes = 0;
     const std::string& stored = FManager->Directory().GetItemPtr(Index).StoredName;
     const int64_t size = archive.Size();
     unsigned char local[ZALocalHeaderSize];
@@ -623,6 +681,7 @@ void TZABaseArchiver::ExtractItem(int32_t Index, TZAStream& Target)
     // must hear of, whatever it extracts to; one the user cancelled is not.
     if (FSkip && FNoPassword)
         throw EZAException(ZAErrNoPassword, this, {stored});
+    FItemBytes = written;
     bool passed = FSkip || (ok && written == h.UncompressedSize && crc == h.Crc32);
     if (!passed && !ExtractCorruptedFiles)
         throw EZAException(8, this);
@@ -666,8 +725,13 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
     const bool deflated = h.Method == 8;
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    if (deflated && inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return false;
+    if (deflated) {
+        const int init = inflateInit2(&zs, -MAX_WBITS);
+        if (init == Z_MEM_ERROR)
+            throw std::bad_alloc(); // memory, not the item, failed
+        if (init != Z_OK)
+            return false;
+    }
     struct InflateGuard {
         z_stream* S;
         ~InflateGuard()
@@ -677,12 +741,19 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
         }
     } guard{deflated ? &zs : nullptr};
 
-    std::vector<unsigned char> in(static_cast<std::size_t>(std::min<int64_t>(std::max<int64_t>(compressed, 1),
-                                                                            kReadChunk)));
+    // The buffers stay from item to item (many small items would otherwise
+    // each clear new ones). The output part fits a small item: most items
+    // are far smaller than a chunk, and one that inflates beyond its size is
+    // refused anyway.
+    const auto inLen = static_cast<std::size_t>(std::min<int64_t>(std::max<int64_t>(compressed, 1), kReadChunk));
     const uint64_t limit = h.UncompressedSize;
-    // The output buffer fits a small item: most items are far smaller than
-    // a chunk, and one that inflates beyond its size is refused anyway.
-    std::vector<unsigned char> out(deflated ? std::size_t(std::clamp<uint64_t>(limit + 1, 4096, kInflateOut)) : 0);
+    const std::size_t outLen = deflated ? std::size_t(std::clamp<uint64_t>(limit + 1, 4096, kInflateOut)) : 0;
+    if (FReadBuffer.size() < inLen)
+        FReadBuffer.resize(inLen);
+    if (FOutBuffer.size() < outLen)
+        FOutBuffer.resize(outLen);
+    unsigned char* const in = FReadBuffer.data();
+    unsigned char* const out = FOutBuffer.data();
     int64_t done = 0;
     bool ended = false;
 
@@ -707,25 +778,25 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
             FSkip = true;
             return true;
         }
-        int64_t n = std::min<int64_t>(static_cast<int64_t>(in.size()), compressed - done);
-        if (!archive.ReadExact(in.data(), n))
+        int64_t n = std::min<int64_t>(static_cast<int64_t>(inLen), compressed - done);
+        if (!archive.ReadExact(in, n))
             return false;
         done += n;
         if (keys)
-            keys->Decrypt(in.data(), static_cast<std::size_t>(n));
+            keys->Decrypt(in, static_cast<std::size_t>(n));
         if (!deflated) {
-            if (!emit(in.data(), static_cast<std::size_t>(n)))
+            if (!emit(in, static_cast<std::size_t>(n)))
                 return false;
             continue;
         }
-        zs.next_in = in.data();
+        zs.next_in = in;
         zs.avail_in = static_cast<uInt>(n);
         do {
-            zs.next_out = out.data();
-            zs.avail_out = static_cast<uInt>(out.size());
+            zs.next_out = out;
+            zs.avail_out = static_cast<uInt>(outLen);
             int r = inflate(&zs, Z_NO_FLUSH);
-            std::size_t produced = out.size() - zs.avail_out;
-            if (!emit(out.data(), produced))
+            std::size_t produced = outLen - zs.avail_out;
+            if (!emit(out, produced))
                 return false;
             if (r == Z_STREAM_END) {
                 // Bytes after the deflate data (the Adler-32 some writers
@@ -738,6 +809,8 @@ bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Cr
                     return false;
                 continue;
             }
+            if (r == Z_MEM_ERROR)
+                throw std::bad_alloc();
             if (r != Z_OK)
                 return false;
         } while (zs.avail_in > 0 || zs.avail_out == 0);

@@ -20,5 +20,8 @@ uint32_t ZAUnixToDos(std::time_t t);
 std::time_t ZADosToUnix(uint32_t dosDateTime);
 uint32_t ZANowDos();
 // The same on an open file: never follows a name to somewhere else.
-bool ZAFileSetAttrFd(int fd, uint32_t attributes);
+// Mode: the file's mode when known (a file just created), else -1.
+bool ZAFileSetAttrFd(int fd, uint32_t attributes, int mode = -1);
+// The mode a file created with 0666 gets (the process's umask applied).
+int ZANewFileMode();
 bool ZAFileSetDateDosFd(int fd, uint32_t dosDateTime);

@@ -63,9 +63,9 @@ std::unique_ptr<TZAFileStream> TZAFileStream::Open(const std::string& path, uint
     return stream;
 }
 
-std::unique_ptr<TZAFileStream> TZAFileStream::CreateNew(const std::string& path)
+std::unique_ptr<TZAFileStream> TZAFileStream::CreateNew(const std::string& path, int folderFd)
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::openat(folderFd >= 0 ? folderFd : AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
     return std::unique_ptr<TZAFileStream>(new TZAFileStream(fd));

@@ -40,7 +40,8 @@ public:
     static std::unique_ptr<TZAFileStream> Open(const std::string& path, uint16_t mode);
     // Creates a file that must not exist yet; nullptr when it does or fails
     // (errno tells which: EEXIST when something has that name, a link too).
-    static std::unique_ptr<TZAFileStream> CreateNew(const std::string& path);
+    // A relative path is taken from the open folder folderFd when given.
+    static std::unique_ptr<TZAFileStream> CreateNew(const std::string& path, int folderFd = -1);
     ~TZAFileStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;

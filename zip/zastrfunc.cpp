@@ -3,7 +3,9 @@
 #include "platform/paths.h"
 #include "platform/textlines.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -19,10 +21,29 @@ std::string CurrentDir()
     return ec ? std::string("/") : p.string();
 }
 
+// Whether an absolute native path is normal already: no empty, "." or ".."
+// part (a trailing separator aside).
+bool IsNormal(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        if (path[i] != '/')
+            continue;
+        const std::size_t end = std::min(path.find('/', i + 1), path.size());
+        const std::size_t n = end - i - 1;
+        if (n == 0 || (n <= 2 && path.compare(i + 1, n, std::string_view("..", n)) == 0))
+            return false;
+    }
+    return true;
+}
+
 // Lexical normalisation of an absolute native path: "." and ".." resolved,
 // doubled separators removed. A trailing separator is kept.
 std::string Normalise(const std::string& path)
 {
+    if (IsNormal(path))
+        return path; // the common case, met for every file added
     bool trailing = !path.empty() && path.back() == '/' && path.size() > 1;
     std::vector<std::string> parts;
     std::string cur;
@@ -128,6 +149,12 @@ std::string ExtractRelativePath(const std::string& Base, const std::string& Full
             v.push_back(cur);
         return v;
     };
+    // A name below the folder (the common case): the rest of it, when
+    // neither has a separator that the parts below would read otherwise.
+    if (!Base.empty() && Base.back() == '/' && Full.size() > Base.size() && Full.compare(0, Base.size(), Base) == 0 &&
+        Full[Base.size()] != '/' && Full.back() != '/' && Base.find('\\') == std::string::npos &&
+        Full.find('\\') == std::string::npos && Full.find("//") == std::string::npos)
+        return Full.substr(Base.size());
     // Base names a folder only up to its last separator.
     std::vector<std::string> b = split(ExtractFilePath(Base));
     std::vector<std::string> f = split(Full);

@@ -28,25 +28,26 @@ bool ZlibInflateBuffer(const void* Input, std::size_t InputLen, std::size_t OutE
         return false;
     const std::size_t room = std::min<std::size_t>(OutLimit, UINT32_MAX);
     std::size_t outLen = std::min(OutEstimate ? OutEstimate : step, room);
-    try {
-        Output.resize(outLen);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Output.resize(outLen);
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     zs.next_in = static_cast<Bytef*>(const_cast<void*>(Input));
     zs.avail_in = static_cast<uInt>(InputLen);
     zs.next_out = reinterpret_cast<Bytef*>(Output.data());
     zs.avail_out = static_cast<uInt>(outLen);
-    if (inflateInit(&zs) != Z_OK) {
+    const int init = inflateInit(&zs);
+    if (init != Z_OK) {
         Output.clear();
+        if (init == Z_MEM_ERROR)
+            throw std::bad_alloc();
         return false;
     }
     bool ok = false;
+    bool noMemory = false;
     try {
         for (;;) {
             int r = inflate(&zs, Z_NO_FLUSH);
+            noMemory = r == Z_MEM_ERROR;
             if (r < 0)
                 break; // includes Z_BUF_ERROR: truncated input, no progress possible
             if (r == Z_STREAM_END) {
@@ -69,14 +70,16 @@ bool ZlibInflateBuffer(const void* Input, std::size_t InputLen, std::size_t OutE
             zs.avail_out = static_cast<uInt>(outLen - zs.total_out);
         }
     } catch (const std::bad_alloc&) {
-        ok = false;
+        noMemory = true;
     }
     std::size_t total = zs.total_out;
     if (inflateEnd(&zs) != Z_OK)
         ok = false;
-    if (!ok) {
+    if (!ok || noMemory) {
         Output.clear();
         Output.shrink_to_fit();
+        if (noMemory)
+            throw std::bad_alloc();
         return false;
     }
     Output.resize(total);

@@ -28,7 +28,8 @@ int32_t ZlibCheckInflate(int32_t code);
 // OutEstimate is the expected size (0: unknown); the buffer grows in steps of
 // the input length rounded up to 256, but never beyond OutLimit bytes: a
 // stream that gives more fails as soon as it passes the limit (a few hundred
-// bytes of input can stand for gigabytes). Never raises: on failure Output is
-// empty and the result is false.
+// bytes of input can stand for gigabytes). On failure Output is empty and the
+// result is false; memory running out raises std::bad_alloc, so that it is
+// not taken for damaged data.
 bool ZlibInflateBuffer(const void* Input, std::size_t InputLen, std::size_t OutEstimate, std::size_t OutLimit,
                        std::string& Output);

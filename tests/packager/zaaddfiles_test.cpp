@@ -261,3 +261,49 @@ TEST(AddFiles, KeepsTheCurrentFolderAndPassesOutsideChecks)
         EXPECT_EQ(RunCommand("7z t '" + dir / "out.zip" + "' >/dev/null"), 0);
     }
 }
+
+// A name found on disk is never a path: on this system "\" is an ordinary
+// character, and "x\..\..\outside.txt" must neither read nor name the file
+// beside the folder. Such files are refused one by one; a plain "\" in a
+// name is a folder of the archive, read from the file that has that name.
+TEST(AddFiles, FoundNamesNeverLeadOutsideTheFolder)
+{
+    ScratchDir dir;
+    WriteFile(dir / "outside.txt", "outside");
+    WriteFile(dir / "base/src/x\\..\\..\\outside.txt", "decoy");
+    WriteFile(dir / "base/src/d\\..\\../f.txt", "decoy");
+    WriteFile(dir / "base/src/a\\b.txt", "plain");
+    struct Call {
+        std::string base, mask;
+        uint16_t attr;
+        std::vector<std::string> names, refused;
+    };
+    const std::string x = "x\\..\\..\\outside.txt";
+    for (const Call& c : {Call{dir / "base", "src", 63, {"src/", "src/a/b.txt"}, {x, "d\\..\\..", "f.txt"}},
+                          Call{dir / "base/src", "*.*", 47, {"a/b.txt"}, {x, "f.txt"}}}) {
+        TZipArchiver za;
+        za.BaseDir = c.base;
+        za.FileName = dir / "out.zip";
+        std::vector<std::string> refused;
+        za.OnProcessFileFailure = [&](TZABaseArchiver&, const std::string& name, TZAProcessOperation, int32_t native,
+                                      int32_t, const std::string&, TZAAction&) {
+            EXPECT_EQ(native, ZAErrUnsafeName);
+            refused.push_back(fs::path(name.substr(0, name.find_last_not_of('/') + 1)).filename().string());
+        };
+        za.OpenArchiveWithMode(fmCreate);
+        za.AddFiles(c.mask, c.attr, "");
+        EXPECT_EQ(za.Item(za.Count() - 1).CentralDir.UncompressedSize, 5u); // "plain"
+        za.CloseArchive();
+        EXPECT_EQ(ArchiveNames(dir / "out.zip"), c.names);
+        EXPECT_EQ(refused, c.refused);
+        fs::remove(dir / "out.zip");
+    }
+    // Without a failure handler the add fails and writes nothing.
+    TZipArchiver za;
+    za.BaseDir = dir / "base/src";
+    za.FileName = dir / "out.zip";
+    za.OpenArchiveWithMode(fmCreate);
+    EXPECT_THROW(za.AddFiles("*.*", 47, ""), EZAException);
+    za.CloseArchive();
+    EXPECT_FALSE(Exists(dir / "out.zip"));
+}

@@ -1,6 +1,7 @@
 // The component must read, test and extract what the common ZIP tools write:
 // Info-ZIP zip in its usual forms (recursive, without extra fields, stored,
-// encrypted, with a comment, streamed with data descriptors), Python's zipfile,
+// encrypted, with a comment, streamed with data descriptors), Python's zipfile
+// (folders added as disk folders and as written names),
 // 7-Zip with ZipCrypto, and bsdtar. Each archive is also tried with bytes in
 // front (an installer stub) and with a trailer behind (the route package's).
 //
@@ -35,6 +36,17 @@ const char* const kPython =
     "        for f in sorted(files): z.write(os.path.join(root, f))\n"
     "' %A ";
 
+// Folders as zipfile's writestr("dir/", b"") puts them: in a deflated
+// archive an empty deflate stream of two bytes.
+const char* const kPythonWritestr =
+    "python3 -c 'import os, sys, zipfile\n"
+    "with zipfile.ZipFile(sys.argv[1], \"w\", int(sys.argv[2])) as z:\n"
+    "    for root, dirs, files in os.walk(\".\"):\n"
+    "        dirs.sort()\n"
+    "        if root != \".\": z.writestr(root[2:] + \"/\", b\"\")\n"
+    "        for f in sorted(files): z.write(os.path.join(root, f))\n"
+    "' %A ";
+
 const std::vector<ToolArchive>& Makers()
 {
     static const std::vector<ToolArchive> m = {
@@ -48,6 +60,8 @@ const std::vector<ToolArchive>& Makers()
         {"zip_stream_e", "zip", "zip -qr -e -P secret - . | cat > %A", "secret", false},
         {"python_stored", "python3", std::string(kPython) + "0", "", true},
         {"python_deflated", "python3", std::string(kPython) + "8", "", true},
+        {"python_writestr_stored", "python3", std::string(kPythonWritestr) + "0", "", true},
+        {"python_writestr_deflated", "python3", std::string(kPythonWritestr) + "8", "", true},
         {"7z_deflate", "7z", "7z a -tzip -bd %A . >/dev/null", "", false},
         {"7z_zipcrypto", "7z", "7z a -tzip -bd -mem=ZipCrypto -p'Gleis 7!' %A . >/dev/null", "Gleis 7!", false},
         {"bsdtar", "bsdtar", "bsdtar --format zip -cf %A .", "", false},

@@ -24,6 +24,7 @@ struct RawEntry {
     uint32_t crc;
     uint32_t size;
     uint32_t attr = faArchive;
+    uint16_t flags = 0; // with 8, sizes and CRC follow the data, as streaming writers put them
 };
 
 // An archive assembled byte by byte, for items the component would not write.
@@ -32,17 +33,23 @@ std::string RawZip(const std::vector<RawEntry>& entries)
     std::string out, dir;
     for (const RawEntry& e : entries) {
         unsigned char h[30] = {};
+        const bool streamed = e.flags & 8;
+        unsigned char dd[16];
+        ZAPut32(dd, ZADataDescriptorSig);
+        ZAPut32(dd + 4, e.crc);
+        ZAPut32(dd + 8, uint32_t(e.data.size()));
+        ZAPut32(dd + 12, e.size);
         ZAPut32(h, ZALocalHeaderSig);
         ZAPut16(h + 4, 20);
+        ZAPut16(h + 6, e.flags);
         ZAPut16(h + 8, e.method);
         ZAPut16(h + 12, 0x5B21);
-        ZAPut32(h + 14, e.crc);
-        ZAPut32(h + 18, uint32_t(e.data.size()));
-        ZAPut32(h + 22, e.size);
+        std::memcpy(h + 14, streamed ? std::string(12, '\0').data() : reinterpret_cast<char*>(dd + 4), 12);
         ZAPut16(h + 26, uint16_t(e.name.size()));
         TZACentralHeader c;
         c.Signature = ZACentralHeaderSig;
         c.VersionMadeBy = c.VersionNeeded = 20;
+        c.Flags = e.flags;
         c.Method = e.method;
         c.DosDate = 0x5B21;
         c.Crc32 = e.crc;
@@ -55,6 +62,8 @@ std::string RawZip(const std::vector<RawEntry>& entries)
         c.Store(ch);
         dir += std::string(reinterpret_cast<char*>(ch), 46) + e.name;
         out += std::string(reinterpret_cast<char*>(h), 30) + e.name + e.data;
+        if (streamed)
+            out += std::string(reinterpret_cast<char*>(dd), 16);
     }
     TZAEndRecord r;
     r.EntriesThisDisk = r.TotalEntries = uint16_t(entries.size());
@@ -607,6 +616,30 @@ TEST(ZAExtract, NoItemIsDroppedOrMisnamedSilently)
     // Only the folder reached the disk.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d / "b"), {}), 1);
     EXPECT_TRUE(std::filesystem::is_directory(d / "b/dir"));
+    // A zero byte would hide the rest of a name.
+    EXPECT_EQ(ExtractCodes(RawZip({{std::string("safe.txt\0/../../x", 17), 0, hello, Crc(hello), 5}}), d / "z"),
+              std::vector<int32_t>{ZAErrUnsafeName});
+    EXPECT_FALSE(Exists(d / "z/safe.txt"));
+}
+
+// A name ending in "/" with size 0 is a folder whatever its method and
+// compressed size: Java writes each folder as an empty deflate stream after
+// its header (and sizes and CRC behind it), and so does Python's zipfile for
+// writestr("dir/", b"") in a deflated archive. Data in a folder still fail,
+// also where the size says 0 and only the data tell.
+TEST(ZAExtract, FolderEntriesAreFoldersWhateverTheirMethod)
+{
+    ScratchDir d;
+    const std::string hello = "hello", packed = ZlibStream(hello).substr(2);
+    const std::string zip = RawZip({{"lib/", 8, std::string("\x03\x00", 2), 0, 0, 0, 0x808},
+                                    {"lib/a.txt", 8, packed, Crc(hello), 5, 0, 0x808},
+                                    {"py/", 8, std::string("\x03\x00", 2), 0, 0, faDirectory}});
+    EXPECT_TRUE(ExtractCodes(zip, d / "ok").empty());
+    EXPECT_TRUE(std::filesystem::is_directory(d / "ok/py"));
+    EXPECT_EQ(ReadFile(d / "ok/lib/a.txt"), hello);
+    const std::string bad =
+        RawZip({{"deflated/", 8, packed, Crc(hello), 0, faDirectory}, {"stored/", 0, hello, Crc(hello), 0}});
+    EXPECT_EQ(ExtractCodes(bad, d / "bad"), (std::vector<int32_t>{ZAErrFolderData, ZAErrFolderData}));
 }
 
 // Memory running out while an item is read fails that item with the

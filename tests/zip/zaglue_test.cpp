@@ -14,10 +14,14 @@
 // The largest block taken with operator new since the last reset: how far an
 // output buffer grew.
 static std::size_t LargestAllocation = 0;
+// Larger blocks than this are refused, as when memory runs out.
+static std::size_t RefusedAbove = SIZE_MAX;
 
 void* operator new(std::size_t n)
 {
     LargestAllocation = std::max(LargestAllocation, n);
+    if (n > RefusedAbove)
+        throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -142,6 +146,18 @@ TEST(ZACompressionGlue, OutputNeverPassesItsLimit)
     EXPECT_EQ(out.size(), zeros.size());
     BZip2DecompressBuffer(b.data(), b.size(), 0, zeros.size(), out);
     EXPECT_EQ(out.size(), zeros.size());
+}
+
+// Memory that runs out is no damage of the data: both say so alike.
+TEST(ZACompressionGlue, MemoryRunningOutIsNotTakenForDamage)
+{
+    const std::string data = zatest::SampleData(100000);
+    const std::string z = ZlibCompress(data), b = Bz2Compress(data);
+    std::string out;
+    RefusedAbove = 50000;
+    EXPECT_THROW(ZlibInflateBuffer(z.data(), z.size(), data.size(), data.size(), out), std::bad_alloc);
+    EXPECT_THROW(BZip2DecompressBuffer(b.data(), b.size(), data.size(), data.size(), out), std::bad_alloc);
+    RefusedAbove = SIZE_MAX;
 }
 
 TEST(ZABZip2Glue, InternalErrorHookRaisesCompressionError)

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,18 +84,18 @@ BenchData& Data()
     return *data;
 }
 
-// CPU seconds used so far by this process and its finished children.
-double CpuSeconds()
+// CPU seconds used so far by this process (RUSAGE_SELF) or by the children
+// it waited for (RUSAGE_CHILDREN).
+double CpuOf(int who)
 {
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage u{};
-        getrusage(who, &u);
-        total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+// CPU seconds used so far by this process and its finished children.
+double CpuSeconds() { return CpuOf(RUSAGE_SELF) + CpuOf(RUSAGE_CHILDREN); }
 
 void Finish(benchmark::State& state, int64_t archiveBytes, double cpuStart)
 {
@@ -288,63 +289,104 @@ void BM_ZlibInflateCrc(benchmark::State& state)
     Finish(state, 0, cpu0);
 }
 
-// count files of the given content in 100 folders below tree.
-void WriteSmallFiles(const fs::path& tree, int count, const std::string& content)
+// count files of the given content in folders folders below tree.
+void WriteSmallFiles(const fs::path& tree, int count, const std::string& content, int folders = 120)
 {
     for (int i = 0; i < count; ++i) {
-        const fs::path f = tree / ("d" + std::to_string(i % 100)) / ("f" + std::to_string(i) + ".txt");
-        if (i < 100)
+        const fs::path f = tree / ("d" + std::to_string(i % folders)) / ("f" + std::to_string(i) + ".txt");
+        if (i < folders)
             fs::create_directories(f.parent_path());
         interop::WriteAll(f, content);
     }
 }
 
-// Level 1 is the component's default (clFastest); level 6 is Info-ZIP's.
-// Adding many small files: the cost per file must stay about flat as the
-// count grows (look-ups of names go through an index, not a scan), and stay
-// at or below Info-ZIP's "zip -r" on the same tree (ratio_to_zip).
-void BM_ComponentAddManyFiles(benchmark::State& state)
+double Median(std::vector<double> v)
 {
-    const int count = static_cast<int>(state.range(0));
-    interop::TempFolder temp;
-    const fs::path tree = temp / "many";
-    WriteSmallFiles(tree, count, "x");
-    const fs::path archive = temp / "many.zip";
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        fs::remove(archive);
-        TZipArchiver za;
-        za.SetCompressionMode(0);
-        za.FileName = archive.string();
-        za.BaseDir = tree.string();
-        za.OpenArchive();
-        za.AddFiles("*.*", faAnyFile & ~faDirectory, "");
-        const int added = za.Count();
-        za.CloseArchive();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (added != count)
-            state.SkipWithError("not every file was added");
-    }
-    state.counters["us_per_file"] = seconds * 1e6 / (static_cast<double>(count) * double(state.iterations()));
-    // Info-ZIP's "zip -r" on the same tree in the same run, for the ratio.
-    const fs::path peer = temp / "peer.zip";
-    const auto start = std::chrono::steady_clock::now();
-    const interop::RunResult r = interop::Shell("cd " + interop::Q(tree) + " && zip -r -q " + interop::Q(peer) + " .");
-    const double zipSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (r.code == 0) {
-        state.counters["zip_us_per_file"] = zipSeconds * 1e6 / static_cast<double>(count);
-        state.counters["ratio_to_zip"] = (seconds / double(state.iterations())) / zipSeconds;
-    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-// Extracting many small files: 20 bytes each in 100 folders, the worst case
+// Runs ours and a peer tool in turn on the same work, who goes first
+// changing by round, five rounds counted after one that is not. Each run
+// writes a new target (a folder or archive named after the side and the run,
+// with suffix, below temp); the side's target before it is removed and the
+// disk has taken all of that before the run is timed, so no run pays for
+// another's files being written out or dropped from the caches. Counters:
+// the medians per item, their ratio ratio_to_<peer> (wall time; the goal is
+// at or below 1), and cpu_ratio_to_<peer>, the same for the CPU time of the
+// runs.
+void RunInTurns(benchmark::State& state, int items, const std::string& peerName, const fs::path& temp,
+                const std::string& suffix, const std::function<void(const fs::path&)>& ours,
+                const std::function<void(const fs::path&)>& peer)
+{
+    std::vector<double> wall[2], cpu[2];
+    fs::path last[2];
+    int run = 0;
+    auto timed = [&](int side) {
+        std::error_code ec;
+        fs::remove_all(last[side], ec);
+        last[side] = temp / ((side == 0 ? "ours" : peerName) + std::to_string(run) + suffix);
+        ::sync();
+        const int who = side == 0 ? RUSAGE_SELF : RUSAGE_CHILDREN;
+        const double cpu0 = CpuOf(who);
+        const auto start = std::chrono::steady_clock::now();
+        (side == 0 ? ours : peer)(last[side]);
+        wall[side].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu[side].push_back(CpuOf(who) - cpu0);
+    };
+    for (auto _ : state) {
+        for (int round = 0; round <= 5; ++round, ++run) {
+            timed(round % 2);
+            timed(1 - round % 2);
+            if (round == 0)
+                for (auto* v : {&wall[0], &wall[1], &cpu[0], &cpu[1]})
+                    v->clear();
+        }
+    }
+    state.counters["us_per_file"] = Median(wall[0]) * 1e6 / items;
+    state.counters[peerName + "_us_per_file"] = Median(wall[1]) * 1e6 / items;
+    state.counters["ratio_to_" + peerName] = Median(wall[0]) / Median(wall[1]);
+    state.counters["cpu_ratio_to_" + peerName] = Median(cpu[0]) / Median(cpu[1]);
+}
+
+// Adding many small files (20 bytes each in 120 folders, folders included)
+// beside Info-ZIP's "zip -r" at the same level, each run into a new archive.
+void BM_ComponentAddManySmallFiles(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::string level = std::to_string(state.range(1));
+    if (!interop::HaveTool("zip")) {
+        state.SkipWithError("zip is not installed");
+        return;
+    }
+    interop::TempFolder temp;
+    const fs::path tree = temp / "many";
+    WriteSmallFiles(tree, count, "twenty bytes of text");
+    RunInTurns(
+        state, count, "zip", temp.path(), ".zip",
+        [&](const fs::path& archive) {
+            TZipArchiver za;
+            za.SetCompressionMode(static_cast<int>(state.range(1)));
+            za.FileName = archive.string();
+            za.BaseDir = tree.string();
+            za.OpenArchive();
+            za.AddFiles("*.*", faAnyFile, "");
+            if (za.Count() != count + 120)
+                state.SkipWithError("not every file was added");
+            za.CloseArchive();
+        },
+        [&](const fs::path& archive) {
+            const std::string cmd = "cd " + interop::Q(tree) + " && zip -qr -" + level + " " + interop::Q(archive) + " .";
+            if (std::system(cmd.c_str()) != 0)
+                state.SkipWithError("zip failed");
+        });
+}
+
+// Extracting many small files: 20 bytes each in 120 folders, the worst case
 // for the cost per file. Ours (opened read-only, as the installer does) and
-// "unzip" extract the same archive, each into a new folder, in turn, five
-// rounds each after one round not counted; the folders go only at the end, so
-// that no removal is at work while an extraction is timed. The counters give the medians per
-// file and their ratio (ratio_to_unzip, goal at or below 1). The file system
-// is that of the temporary folder: TMPDIR=/some/tmpfs measures on a tmpfs.
+// "unzip" extract the same archive, each run into a new folder. The file
+// system is that of the temporary folder: TMPDIR=/some/tmpfs measures on a
+// tmpfs.
 void BM_ComponentExtractManySmallFiles(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -364,62 +406,26 @@ void BM_ComponentExtractManySmallFiles(benchmark::State& state)
         za.AddFiles("*.*", faAnyFile & ~faDirectory, "");
         za.CloseArchive();
     }
-    // Removals, this one and those of earlier cases, finish before the timing
-    // begins (on a disk they go on in the background for a while).
     fs::remove_all(tree);
-    ::sync();
-    auto seconds = [](auto start) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    std::vector<double> ours, unzip;
-    int run = 0;
-    auto extractOurs = [&](const fs::path& out) {
-        fs::create_directories(out);
-        const auto start = std::chrono::steady_clock::now();
-        TZipArchiver za;
-        za.FileName = archive.string();
-        za.BaseDir = out.string();
-        za.OpenArchiveWithMode(fmOpenRead | fmShareDenyNone);
-        za.ExtractFiles("*.*", faAnyFile, "");
-        za.CloseArchive();
-        return seconds(start);
-    };
-    auto extractUnzip = [&](const fs::path& out) {
-        const auto start = std::chrono::steady_clock::now();
-        if (interop::Shell("unzip -qo " + interop::Q(archive) + " -d " + interop::Q(out)).code != 0)
-            state.SkipWithError("unzip failed");
-        return seconds(start);
-    };
-    for (auto _ : state) {
-        // Who goes first changes from round to round: neither always meets
-        // what the other left to the disk.
-        for (int round = 0; round <= 5; ++round, ++run) {
-            const fs::path mine = temp / ("ours" + std::to_string(run)), peer = temp / ("unzip" + std::to_string(run));
-            double a, b;
-            if (round % 2 == 0) {
-                a = extractOurs(mine);
-                b = extractUnzip(peer);
-            } else {
-                b = extractUnzip(peer);
-                a = extractOurs(mine);
-            }
-            if (round > 0) {
-                ours.push_back(a);
-                unzip.push_back(b);
-            }
-        }
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["us_per_file"] = median(ours) * 1e6 / count;
-    state.counters["unzip_us_per_file"] = median(unzip) * 1e6 / count;
-    state.counters["ratio_to_unzip"] = median(ours) / median(unzip);
+    RunInTurns(
+        state, count, "unzip", temp.path(), "",
+        [&](const fs::path& out) {
+            fs::create_directories(out);
+            TZipArchiver za;
+            za.FileName = archive.string();
+            za.BaseDir = out.string();
+            za.OpenArchiveWithMode(fmOpenRead | fmShareDenyNone);
+            za.ExtractFiles("*.*", faAnyFile, "");
+            za.CloseArchive();
+        },
+        [&](const fs::path& out) {
+            if (interop::Shell("unzip -qo " + interop::Q(archive) + " -d " + interop::Q(out)).code != 0)
+                state.SkipWithError("unzip failed");
+        });
 }
 
 BENCHMARK(BM_ComponentExtractManySmallFiles)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_ComponentAddManyFiles)->Arg(10000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ComponentAddManySmallFiles)->Args({10000, 6})->Args({60000, 1})->Args({60000, 6})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ComponentCompress)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_InfoZipCompress)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ZlibDeflate)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -6,7 +6,9 @@
 //          [-p password] [-0..-9 level] [-C basedir] [-R]
 //
 // add      adds each argument (a file or folder name or a mask, relative to
-//          the base folder; "*.*" when none) with all attributes
+//          the base folder; "*.*" when none) with all attributes, all in one
+//          update: the archive is written once, and an argument that fails
+//          leaves it as it was
 // extract  extracts the items matching each mask ("*.*" when none) below the
 //          base folder, replacing existing files
 // test     checks the matching items by extracting them to temporary files
@@ -50,7 +52,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: zatool add|extract|test|list <archive> [files/dirs...] [-p password] [-0..-9] "
-                 "[-C basedir]\n");
+                 "[-C basedir] [-R]\n"
+                 "  add writes all its files/dirs in one update: if one of them fails, the archive stays as it was\n");
     return 3;
 }
 
@@ -125,7 +128,14 @@ int Run(const Command& c)
 
     if (c.verb == "add") {
         za.OpenArchive();
-        for (const std::string& m : c.masks) za.AddFiles(m, faAnyFile, "");
+        za.BeginUpdate();
+        try {
+            for (const std::string& m : c.masks) za.AddFiles(m, faAnyFile, "");
+        } catch (...) {
+            za.CancelUpdate();
+            throw;
+        }
+        za.EndUpdate();
         za.CloseArchive();
         return failures ? 1 : 0;
     }

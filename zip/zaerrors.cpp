@@ -41,8 +41,8 @@ const char* const ZAErrorMessages[] = {
     "Item \"%s\": unsupported encryption (AES)",
     "The archive's directory holds more items than its end record counts; the archive is not opened",
     "Item \"%s\" is not extracted: it would overwrite the file of item \"%s\" extracted before it",
-    "Archive \"%s\" is incomplete (cut short?): it has no central directory, and its items could only be "
-    "found from their local headers",
+    ("Archive \"%s\" is incomplete (cut short?): it has no central directory, and its items could only be "
+     "found from their local headers"),
     "Cannot write file \"%s\": %s",
     "Item \"%s\": its local header is missing or lies outside the archive",
     "Item \"%s\": its data run past the end of the archive",

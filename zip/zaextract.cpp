@@ -297,7 +297,6 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
     FReadyFolders.clear();
     FFolderCase.clear();
     FLastFolder = {};
-    FLastReadyFolder.clear();
     FFolderHandle.Close();
     if (Operation == poExtract)
         FNewFileMode = ZANewFileMode();
@@ -454,14 +453,11 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     // by a complete new file: the data go to a new file beside it that takes
     // its place once the item is whole, so a damaged or skipped item leaves
     // it as it was and no half-written one behind.
-    if (folder != FLastReadyFolder) {
-        if (FReadyFolders.insert(folder).second)
-            RemoveStaleTemporaries(folder);
-        FLastReadyFolder = folder;
-    }
     // Files are created from the folder's own handle: the folders on the
     // way are not looked up again for each file.
     if (folder != FFolderHandle.Path) {
+        if (FReadyFolders.insert(folder).second)
+            RemoveStaleTemporaries(folder);
         FFolderHandle.Close();
         FFolderHandle.Fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         FFolderHandle.Path = folder;

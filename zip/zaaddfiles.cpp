@@ -109,17 +109,7 @@ std::vector<FoundEntry> ListFolder(const std::string& folder)
 // begins at the root, or a drive (any ":", which would also cut the name).
 bool LeadsOutside(const std::string& name)
 {
-    if (name.empty() || name[0] == '\\' || name.find(':') != std::string::npos)
-        return !name.empty();
-    for (std::size_t start = 0; start <= name.size();) {
-        std::size_t end = name.find('\\', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (end - start == 2 && name.compare(start, 2, "..") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return ZAIsUnsafeName(name) || name.find(':') != std::string::npos;
 }
 
 // The file system's own name test of a search: "*" and "*.*" list every

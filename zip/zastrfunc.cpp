@@ -172,6 +172,26 @@ std::string ExtractRelativePath(const std::string& Base, const std::string& Full
     return r;
 }
 
+bool ZAIsUnsafeName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    if (name[0] == '/' || name[0] == '\\')
+        return true;
+    if (name.size() >= 2 && name[1] == ':')
+        return true;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string GetStoredFileName(const std::string& FileName, const std::string& BaseDir, TZAStorePathMode StorePath)
 {
     // A full folder name already in normal form expands to itself, whether

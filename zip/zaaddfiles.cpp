@@ -75,7 +75,6 @@ std::vector<FoundEntry> ListFolder(const std::string& folder)
         struct stat st;
         if (::fstatat(fd, name, &st, 0) != 0)
             continue; // gone, or a link to nothing
-        FoundEntry e;
         if (S_ISDIR(st.st_mode)) {
             // A link to a folder could lead back up the tree: passed over.
             struct stat lst;
@@ -84,15 +83,13 @@ std::vector<FoundEntry> ListFolder(const std::string& folder)
                                S_ISLNK(lst.st_mode));
             if (link)
                 continue;
-            e.Attr = faDirectory;
-        } else if (S_ISREG(st.st_mode)) {
-            e.Attr = (st.st_mode & S_IWUSR) ? faArchive : faArchive | faReadOnly;
-        } else {
+        } else if (!S_ISREG(st.st_mode)) {
             continue;
         }
+        FoundEntry e;
+        e.Attr = uint32_t(ZAFileAttrAndAgeOf(st, e.Age));
         e.Name = name;
         e.Ansi = AnsiFileName(e.Name);
-        e.Age = int32_t(ZAUnixToDos(st.st_mtime));
         if (e.Name[0] == '.')
             e.Attr |= faHidden;
         entries.push_back(std::move(e));
@@ -112,17 +109,7 @@ std::vector<FoundEntry> ListFolder(const std::string& folder)
 // begins at the root, or a drive (any ":", which would also cut the name).
 bool LeadsOutside(const std::string& name)
 {
-    if (name.empty() || name[0] == '\\' || name.find(':') != std::string::npos)
-        return !name.empty();
-    for (std::size_t start = 0; start <= name.size();) {
-        std::size_t end = name.find('\\', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (end - start == 2 && name.compare(start, 2, "..") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return ZAIsUnsafeName(name) || name.find(':') != std::string::npos;
 }
 
 // The file system's own name test of a search: "*" and "*.*" list every

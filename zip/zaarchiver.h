@@ -302,10 +302,10 @@ private:
     // Target folders of the extraction in hand as the items name them, and
     // their spelling on disk.
     std::unordered_map<std::string, std::string> FFolderCase;
-    // The last of them, and the last target folder made ready.
+    // The last of them.
     std::pair<std::string, std::string> FLastFolder;
-    std::string FLastReadyFolder;
-    // The open folder new files of the extraction in hand are created in.
+    // The open folder new files of the extraction in hand are created in
+    // (the last target folder made ready).
     struct TFolderHandle {
         int Fd = -1;
         std::string Path;

@@ -131,28 +131,6 @@ bool HasControlCharacters(const std::string& name)
     return false;
 }
 
-// A name that would put the file outside the target folder: absolute, with a
-// drive or with a ".." component.
-bool IsUnsafeName(const std::string& name)
-{
-    if (name.empty())
-        return false;
-    if (name[0] == '/' || name[0] == '\\')
-        return true;
-    if (name.size() >= 2 && name[1] == ':')
-        return true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 void TZABaseArchiver::TFolderHandle::Close()
@@ -297,7 +275,6 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
     FReadyFolders.clear();
     FFolderCase.clear();
     FLastFolder = {};
-    FLastReadyFolder.clear();
     FFolderHandle.Close();
     if (Operation == poExtract)
         FNewFileMode = ZANewFileMode();
@@ -410,7 +387,7 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     std::string folder;
     if (Options.CreateDirs) {
         // Never followed: the file would land outside the target folder.
-        if (IsUnsafeName(name))
+        if (ZAIsUnsafeName(name))
             throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeOutside, "extracted"});
         // A folder made or seen once in this run is not asked for again.
         // Folders match without regard to letter case, as the names in the
@@ -454,14 +431,11 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     // by a complete new file: the data go to a new file beside it that takes
     // its place once the item is whole, so a damaged or skipped item leaves
     // it as it was and no half-written one behind.
-    if (folder != FLastReadyFolder) {
-        if (FReadyFolders.insert(folder).second)
-            RemoveStaleTemporaries(folder);
-        FLastReadyFolder = folder;
-    }
     // Files are created from the folder's own handle: the folders on the
     // way are not looked up again for each file.
     if (folder != FFolderHandle.Path) {
+        if (FReadyFolders.insert(folder).second)
+            RemoveStaleTemporaries(folder);
         FFolderHandle.Close();
         FFolderHandle.Fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         FFolderHandle.Path = folder;

@@ -7,13 +7,6 @@
 
 namespace {
 
-int32_t AttrOf(const struct stat& st)
-{
-    if (S_ISDIR(st.st_mode))
-        return faDirectory;
-    return (st.st_mode & S_IWUSR) ? faArchive : faArchive | faReadOnly;
-}
-
 // The mode with the write bits taken away (read-only) or the owner's given.
 mode_t ModeWith(mode_t mode, uint32_t attributes)
 {
@@ -35,8 +28,15 @@ int32_t ZAFileGetAttrAndAge(const std::string& path, int32_t& ageDos)
     ageDos = -1;
     if (::stat(path.c_str(), &st) != 0)
         return -1;
+    return ZAFileAttrAndAgeOf(st, ageDos);
+}
+
+int32_t ZAFileAttrAndAgeOf(const struct stat& st, int32_t& ageDos)
+{
     ageDos = static_cast<int32_t>(ZAUnixToDos(st.st_mtime));
-    return AttrOf(st);
+    if (S_ISDIR(st.st_mode))
+        return faDirectory;
+    return (st.st_mode & S_IWUSR) ? faArchive : faArchive | faReadOnly;
 }
 
 bool ZAFileSetAttr(const std::string& path, uint32_t attributes)

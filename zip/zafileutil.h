@@ -11,6 +11,9 @@
 int32_t ZAFileGetAttr(const std::string& path);
 // Both of the above and the modification time (ZAFileAgeDos) in one look.
 int32_t ZAFileGetAttrAndAge(const std::string& path, int32_t& ageDos);
+// The same of what a look at the file already found.
+struct stat;
+int32_t ZAFileAttrAndAgeOf(const struct stat& st, int32_t& ageDos);
 // Makes a file read-only (faReadOnly set) or writable again.
 bool ZAFileSetAttr(const std::string& path, uint32_t attributes);
 // The file's modification date-time as a DOS date-time; -1 when it has none.

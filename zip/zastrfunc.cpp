@@ -21,50 +21,38 @@ std::string CurrentDir()
     return ec ? std::string("/") : p.string();
 }
 
-// Whether an absolute native path is normal already: no empty, "." or ".."
-// part (a trailing separator aside).
-bool IsNormal(const std::string& path)
+// The parts of a path between separators, empty ones left out.
+std::vector<std::string_view> SplitPath(std::string_view path, bool backslashToo)
 {
-    if (path.empty() || path[0] != '/')
-        return false;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        if (path[i] != '/')
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !(path[i] == '/' || (backslashToo && path[i] == '\\')))
             continue;
-        const std::size_t end = std::min(path.find('/', i + 1), path.size());
-        const std::size_t n = end - i - 1;
-        if (n == 0 || (n <= 2 && path.compare(i + 1, n, std::string_view("..", n)) == 0))
-            return false;
+        if (i > start)
+            parts.push_back(path.substr(start, i - start));
+        start = i + 1;
     }
-    return true;
+    return parts;
 }
 
 // Lexical normalisation of an absolute native path: "." and ".." resolved,
 // doubled separators removed. A trailing separator is kept.
 std::string Normalise(const std::string& path)
 {
-    if (IsNormal(path))
-        return path; // the common case, met for every file added
-    bool trailing = !path.empty() && path.back() == '/' && path.size() > 1;
-    std::vector<std::string> parts;
-    std::string cur;
-    auto flush = [&] {
-        if (cur.empty() || cur == ".") {
+    const bool trailing = path.size() > 1 && path.back() == '/';
+    std::vector<std::string_view> parts;
+    for (std::string_view cur : SplitPath(path, false)) {
+        if (cur == ".") {
         } else if (cur == "..") {
             if (!parts.empty())
                 parts.pop_back();
         } else {
             parts.push_back(cur);
         }
-        cur.clear();
-    };
-    for (char c : path) {
-        if (c == '/')
-            flush();
-        else
-            cur += c;
     }
-    flush();
     std::string r = "/";
+    r.reserve(path.size() + 1);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i)
             r += '/';
@@ -133,31 +121,10 @@ std::string ExpandFileNameRelative(const std::string& Dir, const std::string& Fi
 
 std::string ExtractRelativePath(const std::string& Base, const std::string& Full)
 {
-    auto split = [](const std::string& s) {
-        std::vector<std::string> v;
-        std::string cur;
-        for (char c : s) {
-            if (IsSep(c)) {
-                if (!cur.empty())
-                    v.push_back(cur);
-                cur.clear();
-            } else {
-                cur += c;
-            }
-        }
-        if (!cur.empty())
-            v.push_back(cur);
-        return v;
-    };
-    // A name below the folder (the common case): the rest of it, when
-    // neither has a separator that the parts below would read otherwise.
-    if (!Base.empty() && Base.back() == '/' && Full.size() > Base.size() && Full.compare(0, Base.size(), Base) == 0 &&
-        Full[Base.size()] != '/' && Full.back() != '/' && Base.find('\\') == std::string::npos &&
-        Full.find('\\') == std::string::npos && Full.find("//") == std::string::npos)
-        return Full.substr(Base.size());
     // Base names a folder only up to its last separator.
-    std::vector<std::string> b = split(ExtractFilePath(Base));
-    std::vector<std::string> f = split(Full);
+    const std::string basePath = ExtractFilePath(Base);
+    const std::vector<std::string_view> b = SplitPath(basePath, true);
+    const std::vector<std::string_view> f = SplitPath(Full, true);
     std::size_t i = 0;
     while (i < b.size() && i + 1 < f.size() && b[i] == f[i])
         ++i;
@@ -170,6 +137,26 @@ std::string ExtractRelativePath(const std::string& Base, const std::string& Full
         r += f[k];
     }
     return r;
+}
+
+bool ZAIsUnsafeName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    if (name[0] == '/' || name[0] == '\\')
+        return true;
+    if (name.size() >= 2 && name[1] == ':')
+        return true;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string GetStoredFileName(const std::string& FileName, const std::string& BaseDir, TZAStorePathMode StorePath)

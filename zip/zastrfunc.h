@@ -23,6 +23,10 @@ std::string ExpandFileNameRelative(const std::string& Dir, const std::string& Fi
 // that Full does not share).
 std::string ExtractRelativePath(const std::string& Base, const std::string& Full);
 
+// A name that would put a file outside its folder: absolute, with a drive or
+// with a ".." part ("/" and "\" both taken as separators).
+bool ZAIsUnsafeName(const std::string& name);
+
 // The name an item gets in the archive; empty when the file cannot be stored.
 std::string GetStoredFileName(const std::string& FileName, const std::string& BaseDir, TZAStorePathMode StorePath);
 

@@ -300,6 +300,19 @@ void WriteSmallFiles(const fs::path& tree, int count, const std::string& content
     }
 }
 
+// The work of a many-small-files run beside a peer tool: state.range(0)
+// files of twenty bytes each in 120 folders below tree. False, the run
+// skipped, when the tool is not installed.
+bool SmallFilesBeside(benchmark::State& state, const std::string& tool, const fs::path& tree)
+{
+    if (!interop::HaveTool(tool)) {
+        state.SkipWithError((tool + " is not installed").c_str());
+        return false;
+    }
+    WriteSmallFiles(tree, static_cast<int>(state.range(0)), "twenty bytes of text");
+    return true;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -355,13 +368,10 @@ void BM_ComponentAddManySmallFiles(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const std::string level = std::to_string(state.range(1));
-    if (!interop::HaveTool("zip")) {
-        state.SkipWithError("zip is not installed");
-        return;
-    }
     interop::TempFolder temp;
     const fs::path tree = temp / "many";
-    WriteSmallFiles(tree, count, "twenty bytes of text");
+    if (!SmallFilesBeside(state, "zip", tree))
+        return;
     RunInTurns(
         state, count, "zip", temp.path(), ".zip",
         [&](const fs::path& archive) {
@@ -390,13 +400,10 @@ void BM_ComponentAddManySmallFiles(benchmark::State& state)
 void BM_ComponentExtractManySmallFiles(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    if (!interop::HaveTool("unzip")) {
-        state.SkipWithError("unzip is not installed");
-        return;
-    }
     interop::TempFolder temp;
     const fs::path tree = temp / "small";
-    WriteSmallFiles(tree, count, "twenty bytes of text");
+    if (!SmallFilesBeside(state, "unzip", tree))
+        return;
     const fs::path archive = temp / "small.zip";
     {
         TZipArchiver za;

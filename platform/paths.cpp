@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include "platform/codepage.h"
+#include "platform/filelock.h"
 #include "platform/textlines.h"
 
 #include <algorithm>
@@ -316,15 +317,7 @@ bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& 
         if (replace) {
             if (std::rename(temp.c_str(), target.c_str()) != 0)
                 error = errno;
-        } else if (::link(temp.c_str(), target.c_str()) == 0) {
-            ::unlink(temp.c_str());
-            return true;
-        } else if (errno == EEXIST) {
-            error = EEXIST;
-        } else if (::access(target.c_str(), F_OK) == 0) {
-            // A file system without second names: take the place only while free.
-            error = EEXIST;
-        } else if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        } else if (!RenameNoReplace(temp, target)) {
             error = errno;
         }
     }

@@ -49,20 +49,6 @@ constexpr char OwnPrefix[] = ".kalmiro-";
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-bool WriteAll(int fd, const std::string& data, int64_t at)
-{
-    for (std::size_t done = 0; done < data.size();) {
-        const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, off_t(at + int64_t(done)));
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 std::size_t CountFiles(const std::string& folder)
 {
     std::size_t n = 0;
@@ -282,7 +268,7 @@ void TRouteCopy::WriteJournal()
     FJournalFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (FJournalFd < 0)
         Fail("Cannot write", path, errno);
-    if (!WriteAll(FJournalFd, text, 0) || !SyncFileAndEntry(FJournalFd, path)) {
+    if (!WriteAllData(FJournalFd, text, 0) || !SyncFileAndEntry(FJournalFd, path)) {
         const int error = errno;
         ::close(FJournalFd);
         FJournalFd = -1;
@@ -475,7 +461,7 @@ void TRouteCopy::Commit()
         // From here on the installation counts as done, even when it is
         // stopped while it cleans up. Where that cannot be noted down, the
         // files kept aside still go: the new ones are all in place.
-        if (WriteAll(FJournalFd, "Done\r\n", FDoneAt))
+        if (WriteAllData(FJournalFd, "Done\r\n", FDoneAt))
             ::fdatasync(FJournalFd);
         for (const std::string& kept : FKept)
             ::unlink(kept.c_str());

@@ -95,8 +95,7 @@ TRouteCopy::~TRouteCopy()
 {
     // Without Commit or RollBack (the program ends some other way) the
     // journal stays for the next installation, as after a kill.
-    if (FJournalFd >= 0)
-        ::close(FJournalFd);
+    Release();
 }
 
 void TRouteCopy::Prepare()
@@ -455,6 +454,14 @@ void TRouteCopy::Install(std::size_t i)
         Fail("Cannot write", job.To, errno);
 }
 
+void TRouteCopy::Release()
+{
+    if (FJournalFd >= 0)
+        ::close(FJournalFd);
+    FJournalFd = -1;
+    FLock.Unlock();
+}
+
 void TRouteCopy::Commit()
 {
     if (FJournal.Begun) {
@@ -468,10 +475,7 @@ void TRouteCopy::Commit()
         ::unlink(JournalPath().c_str());
         FJournal.Begun = false;
     }
-    if (FJournalFd >= 0)
-        ::close(FJournalFd);
-    FJournalFd = -1;
-    FLock.Unlock();
+    Release();
 }
 
 bool TRouteCopy::RollBack()
@@ -482,9 +486,6 @@ bool TRouteCopy::RollBack()
         ok = TakeBack(FJournal, report, failure);
         FJournal.Begun = false;
     }
-    if (FJournalFd >= 0)
-        ::close(FJournalFd);
-    FJournalFd = -1;
-    FLock.Unlock();
+    Release();
     return ok;
 }

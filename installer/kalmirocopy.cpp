@@ -429,9 +429,11 @@ void TRouteCopy::Move(const TJob& Job, const std::string& To, const std::string&
 void TRouteCopy::Install(std::size_t i)
 {
     const TJob& job = FJournal.Files[i];
-    MakeFolders(ExtractFilePath(job.To));
     struct stat st {};
     const bool existed = ::lstat(job.To.c_str(), &st) == 0;
+    // A file that is there has its folders.
+    if (!existed)
+        MakeFolders(ExtractFilePath(job.To));
     if (existed && S_ISDIR(st.st_mode))
         Fail("Cannot write", job.To, EISDIR);
     // A file the user made read-only stays as it is.

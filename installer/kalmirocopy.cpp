@@ -49,20 +49,6 @@ constexpr char OwnPrefix[] = ".kalmiro-";
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-bool WriteAll(int fd, const std::string& data, int64_t at)
-{
-    for (std::size_t done = 0; done < data.size();) {
-        const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, off_t(at + int64_t(done)));
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 std::size_t CountFiles(const std::string& folder)
 {
     std::size_t n = 0;
@@ -109,8 +95,7 @@ TRouteCopy::~TRouteCopy()
 {
     // Without Commit or RollBack (the program ends some other way) the
     // journal stays for the next installation, as after a kill.
-    if (FJournalFd >= 0)
-        ::close(FJournalFd);
+    Release();
 }
 
 void TRouteCopy::Prepare()
@@ -282,7 +267,7 @@ void TRouteCopy::WriteJournal()
     FJournalFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (FJournalFd < 0)
         Fail("Cannot write", path, errno);
-    if (!WriteAll(FJournalFd, text, 0) || !SyncFileAndEntry(FJournalFd, path)) {
+    if (!WriteAllData(FJournalFd, text, 0) || !SyncFileAndEntry(FJournalFd, path)) {
         const int error = errno;
         ::close(FJournalFd);
         FJournalFd = -1;
@@ -444,9 +429,11 @@ void TRouteCopy::Move(const TJob& Job, const std::string& To, const std::string&
 void TRouteCopy::Install(std::size_t i)
 {
     const TJob& job = FJournal.Files[i];
-    MakeFolders(ExtractFilePath(job.To));
     struct stat st {};
     const bool existed = ::lstat(job.To.c_str(), &st) == 0;
+    // A file that is there has its folders.
+    if (!existed)
+        MakeFolders(ExtractFilePath(job.To));
     if (existed && S_ISDIR(st.st_mode))
         Fail("Cannot write", job.To, EISDIR);
     // A file the user made read-only stays as it is.
@@ -469,23 +456,28 @@ void TRouteCopy::Install(std::size_t i)
         Fail("Cannot write", job.To, errno);
 }
 
+void TRouteCopy::Release()
+{
+    if (FJournalFd >= 0)
+        ::close(FJournalFd);
+    FJournalFd = -1;
+    FLock.Unlock();
+}
+
 void TRouteCopy::Commit()
 {
     if (FJournal.Begun) {
         // From here on the installation counts as done, even when it is
         // stopped while it cleans up. Where that cannot be noted down, the
         // files kept aside still go: the new ones are all in place.
-        if (WriteAll(FJournalFd, "Done\r\n", FDoneAt))
+        if (WriteAllData(FJournalFd, "Done\r\n", FDoneAt))
             ::fdatasync(FJournalFd);
         for (const std::string& kept : FKept)
             ::unlink(kept.c_str());
         ::unlink(JournalPath().c_str());
         FJournal.Begun = false;
     }
-    if (FJournalFd >= 0)
-        ::close(FJournalFd);
-    FJournalFd = -1;
-    FLock.Unlock();
+    Release();
 }
 
 bool TRouteCopy::RollBack()
@@ -496,9 +488,6 @@ bool TRouteCopy::RollBack()
         ok = TakeBack(FJournal, report, failure);
         FJournal.Begun = false;
     }
-    if (FJournalFd >= 0)
-        ::close(FJournalFd);
-    FJournalFd = -1;
-    FLock.Unlock();
+    Release();
     return ok;
 }

@@ -105,6 +105,8 @@ private:
     // kept file could not be put back.
     bool TakeBack(const TJournal& Journal, std::string& Report, std::string& Failure) const;
     std::string JournalPath() const { return FTarget + "/" + JournalName; }
+    // Closes the journal and frees the folder.
+    void Release();
 
     struct TEntry {
         std::string Name;

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include "platform/codepage.h"
+#include "platform/filelock.h"
 #include "platform/textlines.h"
 
 #include <algorithm>
@@ -316,15 +317,7 @@ bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& 
         if (replace) {
             if (std::rename(temp.c_str(), target.c_str()) != 0)
                 error = errno;
-        } else if (::link(temp.c_str(), target.c_str()) == 0) {
-            ::unlink(temp.c_str());
-            return true;
-        } else if (errno == EEXIST) {
-            error = EEXIST;
-        } else if (::access(target.c_str(), F_OK) == 0) {
-            // A file system without second names: take the place only while free.
-            error = EEXIST;
-        } else if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        } else if (!RenameNoReplace(temp, target)) {
             error = errno;
         }
     }
@@ -374,6 +367,24 @@ std::string WriteErrorText(const std::string& path, int error)
     return std::string(std::strerror(error ? error : EIO)) + ".";
 }
 
+bool WriteAllData(int fd, std::string_view data, int64_t At)
+{
+    // A short write (a disk that is filling up) is followed by one that
+    // gives the reason.
+    for (std::size_t done = 0; done < data.size();) {
+        const char* from = data.data() + done;
+        const std::size_t size = data.size() - done;
+        const ssize_t w = At < 0 ? ::write(fd, from, size) : ::pwrite(fd, from, size, off_t(At + int64_t(done)));
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += std::size_t(w);
+    }
+    return true;
+}
+
 bool CopyFileData(int In, int Out, int64_t Length)
 {
     // The kernel copies without the data passing through here; where it
@@ -391,17 +402,8 @@ bool CopyFileData(int In, int Out, int64_t Length)
             }
         } else {
             n = ::read(In, buffer.data(), std::min(want, buffer.size()));
-            // A short write (a disk that is filling up) is followed by one
-            // that gives the reason.
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t w = ::write(Out, buffer.data() + done, std::size_t(n - done));
-                if (w <= 0) {
-                    if (w == 0)
-                        errno = ENOSPC;
-                    return false;
-                }
-                done += w;
-            }
+            if (n > 0 && !WriteAllData(Out, std::string_view(buffer.data(), std::size_t(n))))
+                return false;
         }
         if (n < 0)
             return false;

@@ -110,6 +110,9 @@ bool IsWriteProtected(const std::string& path);
 // that the file is write-protected when it is, else the system's text
 // ("No space left on device.").
 std::string WriteErrorText(const std::string& path, int error);
+// Writes all of data to fd: at its current position, or at offset At when
+// At is not negative. False on a write error (errno tells which).
+bool WriteAllData(int fd, std::string_view data, int64_t At = -1);
 // Copies the data of file descriptor In to Out, from their current
 // positions: Length bytes, or up to the end of In when Length is negative.
 // In the kernel where it can, else through a buffer. False on a read or

@@ -71,21 +71,7 @@ bool ReadFileBytes(const std::string& path, std::string& data)
 
 bool WriteFileAtomic(const std::string& path, std::string_view data)
 {
-    return WriteFileWhole(path, [data](int fd) {
-        const char* p = data.data();
-        std::size_t left = data.size();
-        while (left > 0) {
-            const ssize_t w = ::write(fd, p, left);
-            if (w <= 0) {
-                if (w == 0)
-                    errno = EIO;
-                return false;
-            }
-            p += w;
-            left -= static_cast<std::size_t>(w);
-        }
-        return true;
-    });
+    return WriteFileWhole(path, [data](int fd) { return WriteAllData(fd, data); });
 }
 
 bool LoadLines(const std::string& path, TStrings& lines)

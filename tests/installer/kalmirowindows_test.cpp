@@ -1,5 +1,6 @@
 #include "tests/packager/packtesthelp.h"
 #include "tests/editor/windowfit.h"
+#include "tests/platform/filesizelimit.h"
 
 #include "installer/kalmirobvefolder.h"
 #include "installer/kalmirocopy.h"
@@ -23,10 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace packtest;
@@ -386,15 +384,10 @@ TEST_F(KalmiroWindows, FailedCopyAcrossFileSystemsKeepsTheExistingFile)
     WriteFile(Bve + "/railway/route/r/r.csv", "old");
     TRouteCopy copy(other, Bve);
     copy.Prepare();
-    struct rlimit old {}, small {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    small = old;
-    small.rlim_cur = 64 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(copy.Install(0), std::runtime_error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        TFileSizeLimit full(64 * 1024);
+        EXPECT_THROW(copy.Install(0), std::runtime_error);
+    }
     EXPECT_TRUE(copy.RollBack());
     EXPECT_TRUE(ReadFile(Bve + "/railway/route/r/r.csv") == "old");
     EXPECT_EQ(Entries(Bve + "/railway/route/r"), 1);

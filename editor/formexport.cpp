@@ -753,11 +753,11 @@ bool TFormExport::CopyToBveFolder()
     for (const auto& [file, lines] : {std::pair{routeFile, &RouteFileLines},
                                       std::pair{DiskPath(routeDir, Name() + "_credits.txt"), &CreditsLines}}) {
         if (!SaveLines(file, *lines)) {
-            const std::string why = WriteFailedMessage("texport_write_failed", file, errno);
+            const int error = errno;
             lCopy->hide();
             ProgressBarCopy->hide();
-            ShowOutcome("texport_not_written", why.substr(GetMessageText("texport_write_failed").size()));
-            MessageDlg(why, mtError, mbOK);
+            ShowOutcome("texport_not_written", ShownPath(file) + "\r\n" + WriteErrorText(file, error));
+            MessageDlg(WriteFailedMessage("texport_write_failed", file, error), mtError, mbOK);
             return false;
         }
     }

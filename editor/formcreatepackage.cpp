@@ -5,6 +5,7 @@
 #include "editor/frmeditor.h"
 #include "editor/msginisupp.h"
 #include "editor/vclwidgets.h"
+#include "model/vlhelpers.h"
 #include "model/vlproject.h"
 #include "platform/codepage.h"
 #include "platform/gui/dialogs.h"
@@ -89,8 +90,7 @@ TFormCreatePackage::TFormCreatePackage(QWidget* parent) : QDialog(parent)
 namespace {
 
 // A folder name below another: parts separated by "\" or "/", none of them
-// empty (no leading separator), "." or ".." (Windows drops trailing dots and
-// blanks, so "..." and ". ." count too), and no drive.
+// empty (no leading separator) or of dots and blanks only, and no drive.
 bool IsFolderBelow(const std::string& dir)
 {
     if (dir.find(':') != std::string::npos)
@@ -100,7 +100,7 @@ bool IsFolderBelow(const std::string& dir)
         const std::size_t end = dir.find_first_of("\\/", start);
         const std::string part = dir.substr(start, end == std::string::npos ? std::string::npos : end - start);
         // A separator at the end is allowed; nothing else may be empty.
-        if (part.empty() ? end != std::string::npos || start == 0 : part.find_first_not_of(". ") == std::string::npos)
+        if (part.empty() ? end != std::string::npos || start == 0 : IsDotsAndBlanks(part))
             return false;
         if (end == std::string::npos)
             return true;

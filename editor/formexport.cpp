@@ -11,6 +11,7 @@
 #include "editor/numberfields.h"
 #include "editor/vclwidgets.h"
 #include "export/vlexport.h"
+#include "model/vlhelpers.h"
 #include "model/vlminimap.h"
 #include "model/vlobject.h"
 #include "model/vlproject.h"
@@ -529,17 +530,11 @@ bool TFormExport::IsPlainName(const std::string& name)
 {
     if (name.empty())
         return false;
-    bool onlyDotsAndBlanks = true;
-    for (unsigned char c : name) {
+    for (unsigned char c : name)
         if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
             c == '>' || c == '|')
             return false;
-        if (c != '.' && c != ' ')
-            onlyDotsAndBlanks = false;
-    }
-    // ".", ".." and the like name the folder itself or its parent (Windows
-    // also drops trailing dots and blanks, leaving nothing).
-    return !onlyDotsAndBlanks;
+    return !IsDotsAndBlanks(name);
 }
 
 std::string TFormExport::Sub() const { return leSubdir->Text(); }
@@ -758,11 +753,11 @@ bool TFormExport::CopyToBveFolder()
     for (const auto& [file, lines] : {std::pair{routeFile, &RouteFileLines},
                                       std::pair{DiskPath(routeDir, Name() + "_credits.txt"), &CreditsLines}}) {
         if (!SaveLines(file, *lines)) {
-            const std::string why = WriteFailedMessage("texport_write_failed", file, errno);
+            const int error = errno;
             lCopy->hide();
             ProgressBarCopy->hide();
-            ShowOutcome("texport_not_written", why.substr(GetMessageText("texport_write_failed").size()));
-            MessageDlg(why, mtError, mbOK);
+            ShowOutcome("texport_not_written", ShownPath(file) + "\r\n" + WriteErrorText(file, error));
+            MessageDlg(WriteFailedMessage("texport_write_failed", file, error), mtError, mbOK);
             return false;
         }
     }

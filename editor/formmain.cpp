@@ -323,7 +323,7 @@ bool TFormMain::OpenProjectFile(const std::string& fileName)
     if (!FrmEditor->LoadProject(fileName)) {
         // Whatever was open stays, and the file does not enter the list.
         const std::string path = ResolvePathCase(fileName);
-        const std::string unreadable = FileExists(fileName) ? ReadErrorText(path) : std::string();
+        const std::string unreadable = FileExists(path) ? ReadErrorText(path) : std::string();
         const std::string why = unreadable.empty() || !FrmEditor->LoadFailure.empty()
                                     ? ProjectLoadFailure(fileName, FrmEditor->LoadFailure)
                                     : "The file " + path + " cannot be read: " + unreadable;
@@ -357,9 +357,10 @@ bool TFormMain::SaveProject()
     // Another editor (or anything else) may have written the file since it
     // was loaded or saved here; its work is not replaced unasked.
     const TFileStamp known = FrmEditor->ProjectFileStamp;
-    const TFileStamp now = FileStampOf(ResolvePathCase(project->FileName));
+    const std::string path = ResolvePathCase(project->FileName);
+    const TFileStamp now = FileStampOf(path);
     if (known.Exists && now.Exists && !(known == now) &&
-        MessageDlg(GetMessageText("tmain_changed_on_disk") + Utf8ToAnsi(ResolvePathCase(project->FileName)) + "\r\n" +
+        MessageDlg(GetMessageText("tmain_changed_on_disk") + Utf8ToAnsi(path) + "\r\n" +
                        GetMessageText("tmain_replace_changed"),
                    mtWarning, mbYesNo, {}, mbNo) != mrYes)
         return false;

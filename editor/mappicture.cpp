@@ -39,7 +39,6 @@ bool TMapPicture::Open(const QString& file, int divisor)
 {
     QImageReader reader(file);
     const bool byParts = reader.format() == "jpeg";
-    QSize full = reader.size();
     // The JPEG's structure is read once per file (it reads the whole file),
     // and again when the file has changed; it is kept once a part of it
     // could be shown.
@@ -51,8 +50,8 @@ bool TMapPicture::Open(const QString& file, int divisor)
             return false;
         jpeg = &read;
     }
-    if (byParts)
-        full = jpeg->Size();
+    // Qt's reader would read the JPEG's header once more for its size.
+    const QSize full = byParts ? jpeg->Size() : reader.size();
     if (!full.isValid())
         return false;
     const QSize size(Shown(full.width(), divisor), Shown(full.height(), divisor));

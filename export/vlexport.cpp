@@ -294,11 +294,11 @@ bool TVLExport_Mod::Export(const std::string& trainName, const std::string& subD
         direction = -1;
     }
     if (direction == 0) {
-        const std::string track = "Track " + std::to_string(SourceTrackId(Route[DestIndex])) + ": ";
         StopExport("texport_same_station", "Start and destination station lie on the same piece of track.",
                    StartStation == DestStation
                        ? "Station \"" + StartStation->Name + "\" is chosen as both start and destination"
-                       : track + "the stations \"" + StartStation->Name + "\" and \"" + DestStation->Name +
+                       : "Track " + std::to_string(SourceTrackId(Route[DestIndex])) + ": the stations \"" +
+                             StartStation->Name + "\" and \"" + DestStation->Name +
                              "\" both lie on it, but a track can belong to one station only");
         return false;
     }

@@ -258,6 +258,11 @@ std::string GetToken(std::string_view s, std::string_view delims, int n)
     return std::string();
 }
 
+bool IsDotsAndBlanks(std::string_view name)
+{
+    return !name.empty() && name.find_first_not_of(". ") == std::string_view::npos;
+}
+
 std::vector<std::string_view> SplitTokens(std::string_view s, char delim)
 {
     std::vector<std::string_view> fields;

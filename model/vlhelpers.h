@@ -87,6 +87,11 @@ bool ReadFloatDot(std::string_view text, double& value);
 // not honoured; empty fields count; a field beyond the last gives "".
 std::string GetToken(std::string_view s, std::string_view delims, int n);
 
+// A folder or file name of dots and blanks only (".", "..", "...", ". "):
+// it names the folder itself or its parent, as Windows drops trailing dots
+// and blanks. An empty name is none of these.
+bool IsDotsAndBlanks(std::string_view name);
+
 // Every field of S split at Delim, the same fields GetToken gives one by one
 // (an empty S gives one empty field). The views point into S.
 std::vector<std::string_view> SplitTokens(std::string_view s, char delim);

@@ -52,6 +52,16 @@ protected:
         Dialog->EdResolution->setText(r);
     }
     static bool IsGrid(QRgb c) { return c == 0xFFC0C0C0; }
+    // A grid picture of x by y km at r pixels per km, as the dialog writes it.
+    static bool WriteGridJpeg(const std::string& path, int x, int y, int r)
+    {
+        const TGridMapLines grid(x, y, r);
+        QFile out(QString::fromStdString(path));
+        QString error;
+        return out.open(QIODevice::WriteOnly) &&
+               WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
+                                [&](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error);
+    }
 
     TVLProject Project;
     std::unique_ptr<TFormNewBGImage> Dialog;
@@ -192,14 +202,8 @@ TEST_F(BackgroundMapTest, CreateAsksBeforeReplacingAPicture)
 
 TEST_F(BackgroundMapTest, PartsFromRestartsShowWhatTheWholePictureShows)
 {
-    const TGridMapLines grid(4, 12, 250);
     const QString file = QString::fromStdString(Program + "parts.jpg");
-    QFile out(file);
-    QString error;
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly) &&
-                WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
-                                 [&](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error));
-    out.close();
+    ASSERT_TRUE(WriteGridJpeg(Program + "parts.jpg", 4, 12, 250));
     TJpegParts parts;
     ASSERT_TRUE(parts.Open(file));
     EXPECT_TRUE(parts.HasRestarts());
@@ -329,13 +333,7 @@ TEST_F(BackgroundMapTest, PreviewDecodesJpegAtOneEighth)
     EXPECT_EQ(CountMessages(GetMessageText("ubgmap_unreadable") + Program + "cut.png"), 2);
     // So is a JPEG cut off, with restart markers (as written here) or
     // without (as other programs write), though its decoder only warns.
-    const TGridMapLines grid(8, 8, 250);
-    QFile written(QString::fromStdString(Program + "cut1.jpg"));
-    QString error;
-    ASSERT_TRUE(written.open(QIODevice::WriteOnly) &&
-                WriteJpegByLines(written, grid.Width(), grid.Height(), 80,
-                                 [&](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error));
-    written.close();
+    ASSERT_TRUE(WriteGridJpeg(Program + "cut1.jpg", 8, 8, 250));
     QImage(QString::fromStdString(Program + "cut1.jpg")).save(QString::fromStdString(Program + "cut2.jpg"), "jpeg");
     for (const char* name : {"cut1.jpg", "cut2.jpg"}) {
         fs::resize_file(Program + name, 5000);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -68,6 +69,20 @@ struct TPlan {
         c->SpeedLimit = speed;
         Project.AddConnection(c);
         return c;
+    }
+
+    // Tracks end to end along the x axis, from each x to the next.
+    template <std::size_t N>
+    std::array<TVLConnection*, N - 1> Line(const double (&xs)[N])
+    {
+        std::array<TVLConnection*, N - 1> tracks{};
+        TVLPoint* at = Pt(xs[0], 0);
+        for (std::size_t i = 1; i < N; ++i) {
+            TVLPoint* next = Pt(xs[i], 0);
+            tracks[i - 1] = Track(at, next);
+            at = next;
+        }
+        return tracks;
     }
 
     TVLRouteDefinition* Route(std::initializer_list<const TVLConnection*> tracks, const std::string& name = "Main")

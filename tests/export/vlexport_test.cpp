@@ -235,11 +235,7 @@ TEST(ExportStops, StopsNameTheTrackOrStation)
         "station only."};
     for (int k = 0; k < 4; ++k) {
         TPlan plan;
-        TVLPoint* p = plan.Pt(100, 0);
-        TVLPoint* q = plan.Pt(104, 0);
-        TVLConnection* c = plan.Track(plan.Pt(0, 0), p);
-        TVLConnection* stub = plan.Track(p, q);
-        TVLConnection* d = plan.Track(q, plan.Pt(200, 0));
+        auto [c, stub, d] = plan.Line({0, 100, 104, 200});
         TVLRouteDefinition* route = plan.Route({c});
         if (k == 0) {
             route->AddTrack(stub->Id);
@@ -621,11 +617,7 @@ TEST(ExportMainTrack, StationTimesRunPastMidnight)
 TEST(ExportMainTrack, BlockPositionsBeyond100KmStayExact)
 {
     TPlan plan;
-    TVLPoint* p1 = plan.Pt(100, 0);
-    TVLPoint* p2 = plan.Pt(130100, 0);
-    TVLConnection* c = plan.Track(plan.Pt(0, 0), p1);
-    TVLConnection* m = plan.Track(p1, p2);
-    TVLConnection* d = plan.Track(p2, plan.Pt(130200, 0));
+    auto [c, m, d] = plan.Line({0, 100, 130100, 130200});
     TVLStation* a = plan.Station("A", c);
     TVLStation* b = plan.Station("B", d);
     plan.Route({c, m, d});

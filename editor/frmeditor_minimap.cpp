@@ -108,7 +108,7 @@ void TFrmEditor::SetMap()
         // A picture that has gone says nothing: the map keeps what it
         // showed of it.
         if (HasBackgroundPicture(Project))
-            MessageDlg(GetMessageText("ufrmeditor_badbgmap") + Project->BackgroundMapFileName, mtError, mbOK);
+            MessageDlg(Image1->RefusalMessage("ufrmeditor_badbgmap", Project->BackgroundMapFileName), mtError, mbOK);
         // Another file's picture goes; the zoom goes back to this file's
         // picture still shown, so the read-out and the clicks go on
         // measuring on the picture the user sees.

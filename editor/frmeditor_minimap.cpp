@@ -151,8 +151,13 @@ void TFrmEditor::tbMapClick()
             return;
     }
     PanMap->setVisible(PanMap->isHidden());
-    MapJpegScale = 3;
-    tbMapZoom->setValue(4);
+    // The picture is read once, not once more for the zoom's change (which
+    // would also tell twice of a picture that cannot be shown).
+    {
+        const QSignalBlocker block(tbMapZoom);
+        tbMapZoom->setValue(4);
+    }
+    ShowMapZoom(*this, 4);
     SetMap();
     RefreshEditor();
 }

@@ -1,7 +1,6 @@
 #include "editor/jpegreader.h"
 
 #include <QFile>
-#include <QImageReader>
 
 #include <algorithm>
 #include <csetjmp>
@@ -23,12 +22,11 @@ constexpr std::size_t MaxHeader = 1 << 20;
 constexpr int StartOfImage = 0xD8;
 constexpr int StartOfScan = 0xDA;
 
-// What the decoder may hold of a whole picture: Qt's image allocation limit
-// (0 for none), as for every picture the program holds whole.
-std::int64_t HoldLimit()
-{
-    return static_cast<std::int64_t>(QImageReader::allocationLimit()) << 20;
-}
+// What the decoder may hold of a whole picture: the coefficients of an 8000
+// pixel square colour picture in the usual sampling (4:2:0, 192 MB), a
+// 32 km square at the new picture's 250 pixels per km, or of a grey one
+// 11,500 pixels a side.
+constexpr std::int64_t HoldLimit = std::int64_t{256} << 20;
 
 using TFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -277,8 +275,7 @@ void DecodeLines(TDecoding& d, int divisor, const QRect& area, int firstLine)
     // A progressive picture's coefficients are all that the decoder holds
     // of the whole picture; it stops rather than take more than granted
     // (Open refuses such pictures before, this is a second guard).
-    if (HoldLimit() > 0)
-        d.Info.mem->max_memory_to_use = static_cast<long>(HoldLimit() + (HoldLimit() >> 3));
+    d.Info.mem->max_memory_to_use = static_cast<long>(HoldLimit + (HoldLimit >> 3));
     d.Info.src = &d.Source.Public;
     jpeg_read_header(&d.Info, TRUE);
     d.Info.scale_num = 1;
@@ -433,7 +430,7 @@ bool TJpegParts::Open(const QString& file)
         return false;
     // A picture of several scans is decoded whole, held in the decoder.
     FHeldWhole = progressive || scanComponents < components;
-    if (FHeldWhole && HoldLimit() > 0 && HeldBytes(FSize, sampling, maxH, maxV) > HoldLimit()) {
+    if (FHeldWhole && HeldBytes(FSize, sampling, maxH, maxV) > HoldLimit) {
         FTooLargeToHold = true;
         return false;
     }

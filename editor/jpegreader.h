@@ -12,8 +12,7 @@
 // A progressive picture (or one whose colours come in scans of their own)
 // cannot be decoded by parts: the decoder holds the whole picture's
 // coefficients, about 2 bytes per pixel and colour, for any part of it.
-// Such a picture is refused when that is more than Qt's image allocation
-// limit, the memory the program grants any picture it holds whole.
+// Such a picture is refused when that is more than 256 MB.
 
 #include <QImage>
 #include <QRect>

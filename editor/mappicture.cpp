@@ -84,6 +84,10 @@ bool TMapPicture::Open(const QString& file, int divisor)
         }
         jpeg = &read;
     }
+    // The same picture at the same scale is shown already (showing the map
+    // sets its zoom and then the picture).
+    if (byParts && jpeg == &FJpeg && file == FFile && divisor == FDivisor)
+        return true;
     // Qt's reader would read the JPEG's header once more for its size.
     const QSize full = byParts ? jpeg->Size() : reader.size();
     if (!full.isValid())

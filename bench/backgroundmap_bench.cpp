@@ -130,6 +130,8 @@ void BM_ShowHugeJpegAtZoom(benchmark::State& state)
     const int side = 10000 >> (zoom - 1);
     QImage view(150, 400, QImage::Format_RGB32);
     for (auto _ : state) {
+        // Shown anew each time: the picture kept would be shown already.
+        frame.Image1->Clear();
         frame.SetMap();
         frame.Image1->render(&view, QPoint(), QRegion(side - 150, side - 400, 150, 400));
     }
@@ -226,6 +228,18 @@ std::string ProgressiveJpeg(const char* name, int side)
     return path.string();
 }
 
+// An editor frame with the map panel shown at 1:8 on a project whose
+// picture is file.
+std::unique_ptr<TFrmEditor> MapShowing(const std::string& file)
+{
+    auto frame = std::make_unique<TFrmEditor>();
+    frame->SetProject(std::make_unique<TVLProject>());
+    frame->Project->BackgroundMapFileName = file;
+    frame->Project->BackgroundMapScale = 400;
+    frame->tbMapClick();
+    return frame;
+}
+
 double PeakMegabytes()
 {
     rusage usage{};
@@ -247,14 +261,10 @@ void BM_WheelNotchesOverAProgressivePicture(benchmark::State& state)
     QImage view(150, 400, QImage::Format_RGB32);
     bool shown = true;
     for (auto _ : state) {
-        TFrmEditor frame;
-        frame.SetProject(std::make_unique<TVLProject>());
-        frame.Project->BackgroundMapFileName = file;
-        frame.Project->BackgroundMapScale = 400;
-        frame.tbMapClick(); // shows the panel at 1:8
-        shown = shown && frame.Image1->height() == 1000;
+        const auto frame = MapShowing(file);
+        shown = shown && frame->Image1->height() == 1000;
         for (int notch = 0; notch <= 8; ++notch)
-            frame.Image1->render(&view, QPoint(), QRegion(0, notch * 60, 150, 400));
+            frame->Image1->render(&view, QPoint(), QRegion(0, notch * 60, 150, 400));
     }
     if (!shown)
         state.SkipWithError("the picture was not shown at 1:8");
@@ -278,13 +288,9 @@ void BM_ShowALargeProgressivePicture(benchmark::State& state)
     QImage view(150, 400, QImage::Format_RGB32);
     bool shown = false;
     for (auto _ : state) {
-        TFrmEditor frame;
-        frame.SetProject(std::make_unique<TVLProject>());
-        frame.Project->BackgroundMapFileName = file;
-        frame.Project->BackgroundMapScale = 400;
-        frame.tbMapClick(); // shows the panel at 1:8
-        frame.Image1->render(&view, QPoint(), QRegion(0, 0, 150, 400));
-        shown = frame.Image1->height() == 2500;
+        const auto frame = MapShowing(file);
+        frame->Image1->render(&view, QPoint(), QRegion(0, 0, 150, 400));
+        shown = frame->Image1->height() == 2500;
     }
     state.counters["shown"] = shown ? 1 : 0;
     state.counters["told"] = told;

@@ -114,7 +114,8 @@ public:
     void Frame(const std::string& body, bool progressive)
     {
         FProgressive = progressive;
-        for (std::size_t at = 6; at + 2 < body.size() && FIds.size() < static_cast<std::size_t>(Byte(body, 5)); at += 3)
+        const auto count = static_cast<std::size_t>(Byte(body, 5));
+        for (std::size_t at = 6; at + 2 < body.size() && FIds.size() < count; at += 3)
             FIds.push_back(Byte(body, at));
         FDone.assign(FIds.size(), 0);
     }
@@ -139,7 +140,8 @@ public:
     }
     bool Whole() const
     {
-        return !FDone.empty() && std::all_of(FDone.begin(), FDone.end(), [](std::uint64_t d) { return d == ~std::uint64_t{0}; });
+        return !FDone.empty() &&
+               std::all_of(FDone.begin(), FDone.end(), [](std::uint64_t d) { return d == ~std::uint64_t{0}; });
     }
 
 private:
@@ -247,21 +249,23 @@ struct TDecoding {
 // upsampled, its lines come out striped.
 bool CropKeepsColours(const jpeg_decompress_struct& info)
 {
-#if JPEG_LIB_VERSION >= 70
-    const int common = info.min_DCT_h_scaled_size;
-#else
-    const int common = info.min_DCT_scaled_size;
-#endif
     for (int c = 0; c < info.num_components; ++c) {
         const jpeg_component_info& colour = info.comp_info[c];
 #if JPEG_LIB_VERSION >= 70
-        const int size = colour.DCT_h_scaled_size;
+        const int h = colour.DCT_h_scaled_size;
+        const int v = colour.DCT_v_scaled_size;
+        const int commonH = info.min_DCT_h_scaled_size;
+        const int commonV = info.min_DCT_v_scaled_size;
 #else
-        const int size = colour.DCT_scaled_size;
+        const int h = colour.DCT_scaled_size;
+        const int v = h;
+        const int commonH = info.min_DCT_scaled_size;
+        const int commonV = commonH;
 #endif
-        const bool upsampled = colour.h_samp_factor * size != info.max_h_samp_factor * common ||
-                               colour.v_samp_factor * size != info.max_v_samp_factor * common;
-        if (size != common && upsampled)
+        const bool finer = h != commonH || v != commonV;
+        const bool upsampled = colour.h_samp_factor * h != info.max_h_samp_factor * commonH ||
+                               colour.v_samp_factor * v != info.max_v_samp_factor * commonV;
+        if (finer && upsampled)
             return false;
     }
     return true;

@@ -43,7 +43,7 @@ QRect PartFor(const QRect& wanted, const QRect& picture, int divisor, bool fromR
     }
     // Centred on the view, within the picture.
     const int height = static_cast<int>(
-        std::clamp<qint64>(LargePart / width, wanted.height() + 2 * Margin, picture.height()));
+        std::min<qint64>(std::max<qint64>(LargePart / width, wanted.height() + 2 * Margin), picture.height()));
     const int top = std::clamp(wanted.center().y() - height / 2, 0, picture.height() - height);
     return QRect(left, top, width, height);
 }

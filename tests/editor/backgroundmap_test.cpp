@@ -88,10 +88,11 @@ protected:
         if (setUp)
             setUp(info);
         jpeg_start_compress(&info, TRUE);
-        std::vector<JSAMPLE> line(static_cast<std::size_t>(width * info.input_components));
+        const int colours = info.input_components;
+        std::vector<JSAMPLE> line(static_cast<std::size_t>(width * colours));
         for (int y = 0; y < height; ++y) {
-            for (std::size_t i = 0; i < line.size(); ++i)
-                line[i] = (static_cast<int>(i) / info.input_components / 8 + y / 8 + static_cast<int>(i) % info.input_components) % 2 ? 230 : 30;
+            for (int i = 0; i < width * colours; ++i)
+                line[static_cast<std::size_t>(i)] = (i / colours / 8 + y / 8 + i % colours) % 2 ? 230 : 30;
             JSAMPROW row = line.data();
             jpeg_write_scanlines(&info, &row, 1);
         }
@@ -262,7 +263,7 @@ TEST_F(BackgroundMapTest, PartsShowWhatTheWholePictureShows)
             for (int top : {2320, 2333})
                 for (int left : {320, 333}) {
                     const QRect area(left / d, top / d, 208 / d, 480 / d);
-                    EXPECT_TRUE(parts.Decode(d, area) == whole.copy(area)) << name << " 1:" << d << " " << left << "," << top;
+                    EXPECT_TRUE(parts.Decode(d, area) == whole.copy(area)) << name << " 1:" << d << " " << left;
                 }
         }
     }
@@ -275,13 +276,11 @@ TEST_F(BackgroundMapTest, JpegsTheDecoderShowsWholeAreShownAndCutOnesRefused)
     progressive.setProgressiveScanWrite(true);
     ASSERT_TRUE(progressive.write(QImage(600, 400, QImage::Format_RGB32)));
     ASSERT_TRUE(WriteGridJpeg(Program + "restarts.jpg", 2, 1, 250));
-    const auto bytes = [&](const char* name) { return FileBytes(name); };
-    const auto cut = [&](const char* name, std::size_t n) { const std::string b = bytes(name); return b.substr(0, b.size() - n); };
+    const auto cut = [&](const char* name, std::size_t n) { return FileBytes(name).erase(FileBytes(name).size() - n); };
     // Three bytes between two segments, and a scan missing at the end.
-    const std::string plain = bytes("plain.jpg");
+    const std::string plain = FileBytes("plain.jpg");
     const std::string padded = plain.substr(0, 20) + std::string(3, '\0') + plain.substr(20);
-    const std::string scans = bytes("progressive.jpg");
-    const std::string lastScanGone = scans.substr(0, scans.rfind("\xFF\xDA"));
+    const std::string lastScanGone = FileBytes("progressive.jpg").erase(FileBytes("progressive.jpg").rfind("\xFF\xDA"));
     const struct {
         const char* Name;
         std::string Bytes;
@@ -329,18 +328,16 @@ TEST_F(BackgroundMapTest, ProgressivePictureTooLargeToHoldIsRefusedInLittleMemor
     ASSERT_NE(frame, std::string::npos);
     large.replace(frame + 5, 4, "\x4E\x20\x4E\x20");
     PutFile("large.jpg", large);
-    const auto peak = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss; // KB
-    };
-    const long before = peak();
+    rusage usage{};
+    const auto peakKB = [&usage] { return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0L; };
+    const long before = peakKB();
     CreateForm(FormBGMap);
     FormBGMap->EdScale->setText("100");
     FormBGMap->edfilename->setText(Path("large.jpg"));
     FormBGMap->Button2->click();
-    EXPECT_EQ(CountMessages(GetMessageText("ubgmap_too_large_to_hold") + Program + "large.jpg\r\n20000 x 20000 Pixel"), 1);
-    EXPECT_LT(peak() - before, 64 * 1024);
+    EXPECT_EQ(CountMessages(GetMessageText("ubgmap_too_large_to_hold") + Program + "large.jpg\r\n20000 x 20000 Pixel"),
+              1);
+    EXPECT_LT(peakKB() - before, 64 * 1024);
     // One of a size to hold shows.
     FormBGMap->edfilename->setText(Path("small.jpg"));
     FormBGMap->Button2->click();

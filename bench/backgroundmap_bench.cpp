@@ -12,8 +12,8 @@
 // Progressive pictures (as other programs write them) decode whole for any
 // part: eight wheel notches down an 8000 pixel square one at 1:8 should
 // decode it once, and a 20,000 pixel square one, whose decoding would hold
-// about 1.2 GB, is refused in the memory of a view (run it alone under
-// /usr/bin/time -v, or see "peak MB").
+// about 1.2 GB, is refused in the memory of a view (run it alone and see
+// "peak MB": /usr/bin/time would count the child that writes the picture).
 
 #include "editor/formnewbgimage.h"
 #include "editor/frmeditor.h"

@@ -112,7 +112,7 @@ void TFormBGMap::Button1Click()
         return;
     }
     if (!LoadPreview(*path)) {
-        MessageDlg(GetMessageText("ubgmap_unreadable") + *path, mtError, mbOK);
+        MessageDlg(Image1->RefusalMessage("ubgmap_unreadable", *path), mtError, mbOK);
         return;
     }
     edfilename->setText(AnsiToQ(*path));
@@ -127,9 +127,13 @@ void TFormBGMap::Button2Click()
     // A name typed by hand is checked as a chosen one is.
     const std::string name = QToAnsi(edfilename->text());
     const bool missing = !name.empty() && name != FShownName && !FileExists(DiskPath(name));
-    if (missing || (Image1->File() != QString::fromStdString(DiskPath(name)) && FileExists(DiskPath(name)) &&
-                    !LoadPreview(name))) {
+    if (missing) {
         MessageDlg(GetMessageText("ubgmap_unreadable") + name, mtError, mbOK);
+        return;
+    }
+    if (Image1->File() != QString::fromStdString(DiskPath(name)) && FileExists(DiskPath(name)) &&
+        !LoadPreview(name)) {
+        MessageDlg(Image1->RefusalMessage("ubgmap_unreadable", name), mtError, mbOK);
         return;
     }
     accept();

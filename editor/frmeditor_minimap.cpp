@@ -108,7 +108,7 @@ void TFrmEditor::SetMap()
         // A picture that has gone says nothing: the map keeps what it
         // showed of it.
         if (HasBackgroundPicture(Project))
-            MessageDlg(GetMessageText("ufrmeditor_badbgmap") + Project->BackgroundMapFileName, mtError, mbOK);
+            MessageDlg(Image1->RefusalMessage("ufrmeditor_badbgmap", Project->BackgroundMapFileName), mtError, mbOK);
         // Another file's picture goes; the zoom goes back to this file's
         // picture still shown, so the read-out and the clicks go on
         // measuring on the picture the user sees.
@@ -151,8 +151,13 @@ void TFrmEditor::tbMapClick()
             return;
     }
     PanMap->setVisible(PanMap->isHidden());
-    MapJpegScale = 3;
-    tbMapZoom->setValue(4);
+    // The picture is read once, not once more for the zoom's change (which
+    // would also tell twice of a picture that cannot be shown).
+    {
+        const QSignalBlocker block(tbMapZoom);
+        tbMapZoom->setValue(4);
+    }
+    ShowMapZoom(*this, 4);
     SetMap();
     RefreshEditor();
 }

@@ -20,6 +20,13 @@ constexpr std::size_t SourceChunk = 64 * 1024;
 // ours to take.
 constexpr std::size_t MaxHeader = 1 << 20;
 constexpr int StartOfImage = 0xD8;
+constexpr int StartOfScan = 0xDA;
+
+// What the decoder may hold of a whole picture: the coefficients of an 8000
+// pixel square colour picture in the usual sampling (4:2:0, 192 MB), a
+// 32 km square at the new picture's 250 pixels per km, or of a grey one
+// 11,500 pixels a side.
+constexpr std::int64_t HoldLimit = std::int64_t{256} << 20;
 
 using TFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -97,6 +104,52 @@ int Word(const std::string& bytes, std::size_t at)
     return static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]);
 }
 
+int Byte(const std::string& bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+
+// Which coefficients of which colour the scans so far have given in full:
+// a file without its end marker has all its data only where they cover
+// the whole picture.
+class TScanCover {
+public:
+    void Frame(const std::string& body, bool progressive)
+    {
+        FProgressive = progressive;
+        const auto count = static_cast<std::size_t>(Byte(body, 5));
+        for (std::size_t at = 6; at + 2 < body.size() && FIds.size() < count; at += 3)
+            FIds.push_back(Byte(body, at));
+        FDone.assign(FIds.size(), 0);
+    }
+    void Scan(const std::string& body)
+    {
+        const std::size_t count = body.empty() ? 0 : static_cast<std::size_t>(Byte(body, 0));
+        if (body.size() < 4 + 2 * count)
+            return;
+        const int first = Byte(body, 1 + 2 * count);
+        const int last = std::min(63, Byte(body, 2 + 2 * count));
+        // A progressive scan gives its coefficients in full at its last
+        // bit (0); a sequential one gives all of them.
+        if (FProgressive && ((Byte(body, 3 + 2 * count) & 15) != 0 || first > last))
+            return;
+        const std::uint64_t band =
+            FProgressive ? (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first) : ~std::uint64_t{0};
+        for (std::size_t c = 0; c < count; ++c) {
+            const auto id = std::find(FIds.begin(), FIds.end(), Byte(body, 1 + 2 * c));
+            if (id != FIds.end())
+                FDone[static_cast<std::size_t>(id - FIds.begin())] |= band;
+        }
+    }
+    bool Whole() const
+    {
+        return !FDone.empty() &&
+               std::all_of(FDone.begin(), FDone.end(), [](std::uint64_t d) { return d == ~std::uint64_t{0}; });
+    }
+
+private:
+    bool FProgressive = false;
+    std::vector<int> FIds;
+    std::vector<std::uint64_t> FDone;
+};
+
 // Errors jump back to the decoding; warnings of missing or damaged data mark
 // the part as damaged, the others are of no interest.
 struct TErrorManager {
@@ -119,7 +172,8 @@ void EmitMessage(j_common_ptr info, int level)
 }
 
 // The decoder's input: the header, then the file from an offset, restart
-// markers renumbered as if the data began there.
+// markers renumbered as if the data began there; an end marker where the
+// file ends.
 struct TSource {
     jpeg_source_mgr Public;
     std::FILE* File;
@@ -127,7 +181,7 @@ struct TSource {
     bool HeaderGiven;
     int Shift;
     bool AfterFF;
-    bool Cut;
+    bool Ended;
     std::vector<JOCTET> Buffer;
 };
 
@@ -146,8 +200,9 @@ boolean FillInputBuffer(j_decompress_ptr info)
     s->HeaderGiven = true;
     std::size_t got = std::fread(s->Buffer.data(), 1, s->Buffer.size(), s->File);
     if (got == 0) {
-        // The file ends before the picture does.
-        s->Cut = true;
+        // Where data is missing before it, the decoder warns of the marker
+        // amid its data.
+        s->Ended = true;
         s->Buffer[0] = 0xFF;
         s->Buffer[1] = JPEG_EOI;
         got = 2;
@@ -187,11 +242,44 @@ struct TDecoding {
     QImage Image;
 };
 
+// Whether cropped lines come out as the whole lines have them. The
+// decoder's cropping gives a colour that it decodes at a finer scale than
+// the picture (to spare upsampling, as it does with 2x4 and 4x2 sampling at
+// 1:2 and 1:4) the width of the picture's scale; where that colour is still
+// upsampled, its lines come out striped.
+bool CropKeepsColours(const jpeg_decompress_struct& info)
+{
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& colour = info.comp_info[c];
+#if JPEG_LIB_VERSION >= 70
+        const int h = colour.DCT_h_scaled_size;
+        const int v = colour.DCT_v_scaled_size;
+        const int commonH = info.min_DCT_h_scaled_size;
+        const int commonV = info.min_DCT_v_scaled_size;
+#else
+        const int h = colour.DCT_scaled_size;
+        const int v = h;
+        const int commonH = info.min_DCT_scaled_size;
+        const int commonV = commonH;
+#endif
+        const bool finer = h != commonH || v != commonV;
+        const bool upsampled = colour.h_samp_factor * h != info.max_h_samp_factor * commonH ||
+                               colour.v_samp_factor * v != info.max_v_samp_factor * commonV;
+        if (finer && upsampled)
+            return false;
+    }
+    return true;
+}
+
 // Decodes area of the picture whose first line of pixels (at 1:1) is
 // firstLine.
 void DecodeLines(TDecoding& d, int divisor, const QRect& area, int firstLine)
 {
     jpeg_create_decompress(&d.Info);
+    // A progressive picture's coefficients are all that the decoder holds
+    // of the whole picture; it stops rather than take more than granted
+    // (Open refuses such pictures before, this is a second guard).
+    d.Info.mem->max_memory_to_use = static_cast<long>(HoldLimit + (HoldLimit >> 3));
     d.Info.src = &d.Source.Public;
     jpeg_read_header(&d.Info, TRUE);
     d.Info.scale_num = 1;
@@ -203,10 +291,18 @@ void DecodeLines(TDecoding& d, int divisor, const QRect& area, int firstLine)
     if (top < 0 || area.left() < 0 || top + area.height() > static_cast<int>(d.Info.output_height) ||
         area.left() + area.width() > static_cast<int>(d.Info.output_width))
         std::longjmp(d.Errors.Jump, 1);
-    JDIMENSION x = static_cast<JDIMENSION>(area.left());
-    JDIMENSION width = static_cast<JDIMENSION>(area.width());
-    if (width < d.Info.output_width)
+    // A column more on each side, where there is one: the decoder smooths
+    // the colours of a column with its neighbours, and takes the first and
+    // last column it decodes for the picture's edges.
+    JDIMENSION x = static_cast<JDIMENSION>(std::max(0, area.left() - 1));
+    JDIMENSION width =
+        std::min(static_cast<JDIMENSION>(area.left() + area.width() + 1), d.Info.output_width) - x;
+    if (width < d.Info.output_width && CropKeepsColours(d.Info)) {
         jpeg_crop_scanline(&d.Info, &x, &width);
+    } else {
+        x = 0;
+        width = d.Info.output_width;
+    }
     if (top > 0)
         jpeg_skip_scanlines(&d.Info, static_cast<JDIMENSION>(top));
     d.Line.resize(static_cast<std::size_t>(width) * 4);
@@ -222,19 +318,42 @@ void DecodeLines(TDecoding& d, int divisor, const QRect& area, int firstLine)
             std::memcpy(out, in, static_cast<std::size_t>(area.width()) * 4);
             continue;
         }
-        // Inverted CMYK, as pictures from Adobe's programs hold it.
+        // Adobe's programs, which mark their pictures, hold CMYK inverted;
+        // others hold it as it is.
         auto* rgb = reinterpret_cast<QRgb*>(out);
-        for (int i = 0; i < area.width(); ++i, in += 4)
-            rgb[i] = qRgb(in[0] * in[3] / 255, in[1] * in[3] / 255, in[2] * in[3] / 255);
+        if (d.Info.saw_Adobe_marker) {
+            for (int i = 0; i < area.width(); ++i, in += 4)
+                rgb[i] = qRgb(in[0] * in[3] / 255, in[1] * in[3] / 255, in[2] * in[3] / 255);
+        } else {
+            for (int i = 0; i < area.width(); ++i, in += 4)
+                rgb[i] = qRgb((255 - in[0]) * (255 - in[3]) / 255, (255 - in[1]) * (255 - in[3]) / 255,
+                              (255 - in[2]) * (255 - in[3]) / 255);
+        }
     }
 }
 
-bool DecodeOrFail(TDecoding& d, int divisor, const QRect& area, int firstLine)
+// A file that had its end marker when it was opened and ends before it now
+// has been cut since.
+bool DecodeOrFail(TDecoding& d, int divisor, const QRect& area, int firstLine, bool hasEnd)
 {
     if (setjmp(d.Errors.Jump))
         return false;
     DecodeLines(d, divisor, area, firstLine);
-    return !d.Errors.Damaged && !d.Source.Cut;
+    return !d.Errors.Damaged && !(d.Source.Ended && hasEnd);
+}
+
+// The coefficients a decoder holds for a picture of several scans: 64
+// of 2 bytes per block of each colour, in whole lines and columns of its
+// sampling.
+std::int64_t HeldBytes(QSize size, const std::vector<std::pair<int, int>>& sampling, int maxH, int maxV)
+{
+    std::int64_t bytes = 0;
+    for (const auto& [h, v] : sampling) {
+        const std::int64_t columns = (static_cast<std::int64_t>(size.width()) * h + 8 * maxH - 1) / (8 * maxH);
+        const std::int64_t lines = (static_cast<std::int64_t>(size.height()) * v + 8 * maxV - 1) / (8 * maxV);
+        bytes += (columns + h - 1) / h * h * ((lines + v - 1) / v * v) * 128;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -250,6 +369,10 @@ bool TJpegParts::Open(const QString& file)
         return false;
     std::string header = "\xFF\xD8";
     bool sequential = false;
+    bool progressive = false;
+    bool arithmetic = false;
+    TScanCover cover;
+    std::vector<std::pair<int, int>> sampling;
     int components = 0;
     int maxH = 1;
     int maxV = 1;
@@ -258,14 +381,16 @@ bool TJpegParts::Open(const QString& file)
     // The segments up to the first scan; tables and frame are kept for the
     // pictures that start at a restart.
     while (scanComponents == 0) {
-        if (in.Get() != 0xFF)
+        // Bytes between segments are passed over, as the decoder does (it
+        // only warns of them).
+        if (!in.NextMarkerByte())
             return false;
         int marker = in.Get();
         while (marker == 0xFF)
             marker = in.Get();
         if (marker < 0 || marker == JPEG_EOI)
             return false;
-        if (marker == 0x01 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7))
+        if (marker == 0 || marker == 0x01 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7))
             continue;
         std::string length;
         if (!in.Read(length, 2) || Word(length, 0) < 2)
@@ -286,22 +411,33 @@ bool TJpegParts::Open(const QString& file)
             if (body.size() < 6)
                 return false;
             sequential = marker == 0xC0 || marker == 0xC1;
+            progressive = marker == 0xC2 || marker == 0xCA;
+            arithmetic = marker >= 0xC9;
+            cover.Frame(body, progressive);
             FHeightAt = header.size() - body.size() + 1;
             FSize = QSize(Word(body, 3), Word(body, 1));
-            components = static_cast<unsigned char>(body[5]);
+            components = Byte(body, 5);
             for (int c = 0; c < components && 8 + 3 * static_cast<std::size_t>(c) < body.size(); ++c) {
-                const int sampling = static_cast<unsigned char>(body[7 + 3 * static_cast<std::size_t>(c)]);
-                maxH = std::max(maxH, sampling >> 4);
-                maxV = std::max(maxV, sampling & 15);
+                const int factors = Byte(body, 7 + 3 * static_cast<std::size_t>(c));
+                sampling.emplace_back(std::max(1, factors >> 4), std::max(1, factors & 15));
+                maxH = std::max(maxH, factors >> 4);
+                maxV = std::max(maxV, factors & 15);
             }
         } else if (marker == 0xDD && body.size() >= 2) {
             interval = Word(body, 0);
-        } else if (marker == 0xDA) {
-            scanComponents = body.empty() ? -1 : static_cast<unsigned char>(body[0]);
+        } else if (marker == StartOfScan) {
+            scanComponents = body.empty() ? -1 : Byte(body, 0);
+            cover.Scan(body);
         }
     }
     if (FSize.isEmpty())
         return false;
+    // A picture of several scans is decoded whole, held in the decoder.
+    FHeldWhole = progressive || scanComponents < components;
+    if (FHeldWhole && HeldBytes(FSize, sampling, maxH, maxV) > HoldLimit) {
+        FTooLargeToHold = true;
+        return false;
+    }
 
     // Restarts are of use where each starts the picture's blocks anew in
     // one scan of all colours.
@@ -314,15 +450,20 @@ bool TJpegParts::Open(const QString& file)
         static_cast<std::int64_t>(FBlocksPerLine) * ((FSize.height() + FBlockLines - 1) / FBlockLines);
     const std::size_t expected = byRestarts ? static_cast<std::size_t>((blocks + interval - 1) / interval - 1) : 0;
     bool oneScan = true;
-    // Through the data to the end marker.
+    // Through the data to the end marker, or to the end of a file that has
+    // none.
     for (;;) {
-        if (!in.NextMarkerByte())
-            return false; // cut off before its end
+        if (!in.NextMarkerByte()) {
+            FHasEnd = false;
+            break;
+        }
         int marker = in.Get();
         while (marker == 0xFF)
             marker = in.Get();
-        if (marker < 0)
-            return false;
+        if (marker < 0) {
+            FHasEnd = false;
+            break;
+        }
         if (marker == 0)
             continue;
         if (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) {
@@ -333,15 +474,31 @@ bool TJpegParts::Open(const QString& file)
         if (marker == JPEG_EOI)
             break;
         // Tables and further scans between scans (progressive pictures).
-        oneScan = oneScan && marker != 0xDA;
+        oneScan = oneScan && marker != StartOfScan;
         std::string length;
-        if (!in.Read(length, 2) || Word(length, 0) < 2 || !in.Skip(static_cast<std::size_t>(Word(length, 0) - 2)))
+        if (!in.Read(length, 2) || Word(length, 0) < 2)
             return false;
+        const auto rest = static_cast<std::size_t>(Word(length, 0) - 2);
+        std::string body;
+        if (marker != StartOfScan ? !in.Skip(rest) : !in.Read(body, rest))
+            return false;
+        if (marker == StartOfScan)
+            cover.Scan(body);
     }
     if (!oneScan || FRestarts.size() != expected)
         FRestarts.clear();
+    // Scans are missing; or, in arithmetic coding, whose decoder reads on
+    // past the data by its nature, whether data is missing cannot be told.
+    if (!FHasEnd && (!cover.Whole() || arithmetic))
+        return false;
     FHeader = std::move(header);
     FFile = file;
+    // Without the end marker, whether the last scan's data is whole shows
+    // only in decoding the picture's last line.
+    if (!FHasEnd && Decode(8, QRect(0, (FSize.height() + 7) / 8 - 1, 1, 1)).isNull()) {
+        *this = TJpegParts();
+        return false;
+    }
     return true;
 }
 
@@ -387,7 +544,7 @@ QImage TJpegParts::Decode(int divisor, const QRect& area) const
     d.Source.Header = &d.Header;
     d.Source.Shift = static_cast<int>(restart & 7);
     d.Source.Buffer.resize(SourceChunk);
-    const bool decoded = DecodeOrFail(d, divisor, area, firstLine);
+    const bool decoded = DecodeOrFail(d, divisor, area, firstLine, FHasEnd);
     jpeg_destroy_decompress(&d.Info);
     return decoded ? d.Image : QImage();
 }

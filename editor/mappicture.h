@@ -5,7 +5,10 @@
 // scrolling), so a large picture shows at every scale in the memory of a
 // view. JPEG pictures are read by parts (see TJpegParts), which also
 // refuses those cut short; pictures of other kinds are decoded whole at the
-// scale, within Qt's image memory limit.
+// scale, within Qt's image memory limit. A JPEG whose every part decodes
+// from its top (one without restart markers) or decodes it whole (a
+// progressive one) is decoded in large parts, the whole picture at its
+// scale where that fits, so that scrolling rarely decodes again.
 
 #include "editor/jpegreader.h"
 
@@ -13,6 +16,8 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <string>
 
 class TMapPicture : public QWidget {
     Q_OBJECT
@@ -23,6 +28,10 @@ public:
     // with the picture shown so far kept, when the picture cannot be read
     // at that scale.
     bool Open(const QString& file, int divisor);
+    // Why the last Open failed, for the user: the caller's message key for
+    // a picture that cannot be read, or the message for one too large to
+    // be held whole, followed by the name of the file as the user knows it.
+    std::string RefusalMessage(const std::string& unreadableKey, const std::string& name) const;
     // Shows no picture.
     void Clear();
     // The file shown ("" for none) and its scale.
@@ -43,4 +52,6 @@ private:
     qint64 FJpegBytes = -1;
     QImage FPart;
     QRect FPartRect;
+    // The size of a picture refused for it, empty for any other refusal.
+    QSize FTooLargeToHold;
 };

@@ -16,13 +16,19 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+
+#include <jpeglib.h>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +68,39 @@ protected:
                WriteJpegByLines(out, grid.Width(), grid.Height(), 80,
                                 [&](int line, unsigned char* rgb) { grid.Line(line, rgb); }, error);
     }
+
+    // A chequer of 8 pixel squares, each colour on its own, as libjpeg
+    // writes it with the settings given.
+    void WriteChequer(const std::string& name, int width, int height,
+                      const std::function<void(jpeg_compress_struct&)>& setUp = {})
+    {
+        jpeg_compress_struct info{};
+        jpeg_error_mgr errors{};
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        std::FILE* out = std::fopen((Program + name).c_str(), "wb");
+        jpeg_stdio_dest(&info, out);
+        info.image_width = static_cast<JDIMENSION>(width);
+        info.image_height = static_cast<JDIMENSION>(height);
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        if (setUp)
+            setUp(info);
+        jpeg_start_compress(&info, TRUE);
+        const int colours = info.input_components;
+        std::vector<JSAMPLE> line(static_cast<std::size_t>(width * colours));
+        for (int y = 0; y < height; ++y) {
+            for (int i = 0; i < width * colours; ++i)
+                line[static_cast<std::size_t>(i)] = (i / colours / 8 + y / 8 + i % colours) % 2 ? 230 : 30;
+            JSAMPROW row = line.data();
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        std::fclose(out);
+        jpeg_destroy_compress(&info);
+    }
+    QString Path(const std::string& name) const { return QString::fromStdString(Program + name); }
 
     TVLProject Project;
     std::unique_ptr<TFormNewBGImage> Dialog;
@@ -200,33 +239,109 @@ TEST_F(BackgroundMapTest, CreateAsksBeforeReplacingAPicture)
     EXPECT_FALSE(d->isVisible());
 }
 
-TEST_F(BackgroundMapTest, PartsFromRestartsShowWhatTheWholePictureShows)
+TEST_F(BackgroundMapTest, PartsShowWhatTheWholePictureShows)
 {
-    const QString file = QString::fromStdString(Program + "parts.jpg");
+    // A grid picture with restarts, and luma sampled 2x4 and 4x2, which the
+    // decoder stripes when it crops lines at 1:2 and 1:4.
     ASSERT_TRUE(WriteGridJpeg(Program + "parts.jpg", 4, 12, 250));
-    TJpegParts parts;
-    ASSERT_TRUE(parts.Open(file));
-    EXPECT_TRUE(parts.HasRestarts());
-    for (int d : {1, 2, 4, 8}) {
-        // From a line of blocks on, and from within one.
-        for (int top : {2320, 2333}) {
-            const QRect area(336 / d, top / d, 200 / d, 480 / d);
-            QImageReader reader(file);
+    for (const auto& [h, v] : {std::pair{2, 4}, std::pair{4, 2}})
+        WriteChequer("parts" + std::to_string(h) + std::to_string(v) + ".jpg", 1000, 3000, [h, v](auto& info) {
+            info.comp_info[0].h_samp_factor = h;
+            info.comp_info[0].v_samp_factor = v;
+        });
+    for (const char* name : {"parts.jpg", "parts24.jpg", "parts42.jpg"}) {
+        TJpegParts parts;
+        ASSERT_TRUE(parts.Open(Path(name)));
+        EXPECT_EQ(parts.HasRestarts(), name == std::string("parts.jpg"));
+        for (int d : {1, 2, 4, 8}) {
+            QImageReader reader(Path(name));
             reader.setScaledSize(QSize(1000 / d, 3000 / d));
-            const QImage whole = reader.read().copy(area).convertToFormat(QImage::Format_RGB32);
-            const QImage part = parts.Decode(d, area);
-            ASSERT_EQ(part.size(), area.size()) << d;
-            int worst = 0;
-            for (int y = 0; y < area.height(); ++y)
-                for (int x = 0; x < area.width(); ++x) {
-                    const QRgb a = part.pixel(x, y);
-                    const QRgb b = whole.pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                      std::abs(qBlue(a) - qBlue(b))});
+            const QImage whole = reader.read().convertToFormat(QImage::Format_RGB32);
+            // From a line of blocks on, and from within one; from a column of
+            // blocks on (whose first column the decoder would take for the
+            // picture's edge), and from within one.
+            for (int top : {2320, 2333})
+                for (int left : {320, 333}) {
+                    const QRect area(left / d, top / d, 208 / d, 480 / d);
+                    EXPECT_TRUE(parts.Decode(d, area) == whole.copy(area)) << name << " 1:" << d << " " << left;
                 }
-            EXPECT_LE(worst, 8) << d << " " << top;
         }
     }
+}
+
+TEST_F(BackgroundMapTest, JpegsTheDecoderShowsWholeAreShownAndCutOnesRefused)
+{
+    QImage(600, 400, QImage::Format_RGB32).save(Path("plain.jpg"), "jpeg");
+    QImageWriter progressive(Path("progressive.jpg"), "jpeg");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(QImage(600, 400, QImage::Format_RGB32)));
+    ASSERT_TRUE(WriteGridJpeg(Program + "restarts.jpg", 2, 1, 250));
+    const auto cut = [&](const char* name, std::size_t n) { return FileBytes(name).erase(FileBytes(name).size() - n); };
+    // Three bytes between two segments, and a scan missing at the end.
+    const std::string plain = FileBytes("plain.jpg");
+    const std::string padded = plain.substr(0, 20) + std::string(3, '\0') + plain.substr(20);
+    const std::string lastScanGone = FileBytes("progressive.jpg").erase(FileBytes("progressive.jpg").rfind("\xFF\xDA"));
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Whole; // the picture shown, or nullptr where refused
+    } cases[] = {
+        {"noend.jpg", cut("plain.jpg", 2), "plain.jpg"},
+        {"noendprogressive.jpg", cut("progressive.jpg", 2), "progressive.jpg"},
+        {"noendrestarts.jpg", cut("restarts.jpg", 2), "restarts.jpg"},
+        {"padded.jpg", padded, "plain.jpg"},
+        {"datacut.jpg", cut("plain.jpg", 300), nullptr},
+        {"restartscut.jpg", cut("restarts.jpg", 40), nullptr},
+        {"scanmissing.jpg", lastScanGone, nullptr},
+    };
+    for (const auto& c : cases) {
+        PutFile(c.Name, c.Bytes);
+        TJpegParts parts;
+        const bool opened = parts.Open(Path(c.Name));
+        EXPECT_EQ(opened, c.Whole != nullptr) << c.Name;
+        if (opened && c.Whole) {
+            const QImage whole = QImage(Path(c.Whole)).convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(parts.Decode(1, whole.rect()) == whole) << c.Name;
+        }
+    }
+    // CMYK as it is, where Adobe's mark does not say it is inverted.
+    WriteChequer("cmyk.jpg", 64, 64, [](auto& info) {
+        info.in_color_space = JCS_CMYK;
+        info.input_components = 4;
+        jpeg_set_colorspace(&info, JCS_CMYK);
+        info.write_Adobe_marker = FALSE;
+    });
+    TJpegParts cmyk;
+    EXPECT_TRUE(cmyk.Open(Path("cmyk.jpg")));
+    const QRgb square = cmyk.Decode(1, QRect(0, 0, 64, 64)).pixel(4, 4); // C 30, M 230, Y 30, K 230
+    EXPECT_NEAR(qRed(square), 225 * 25 / 255, 6);
+    EXPECT_NEAR(qGreen(square), 25 * 25 / 255, 6);
+}
+
+TEST_F(BackgroundMapTest, ProgressivePictureTooLargeToHoldIsRefusedInLittleMemory)
+{
+    // A progressive picture that says it is 20,000 pixels square: its
+    // decoder would hold 1.2 GB.
+    WriteChequer("small.jpg", 16, 16, [](auto& info) { jpeg_simple_progression(&info); });
+    std::string large = FileBytes("small.jpg");
+    const std::size_t frame = large.find("\xFF\xC2");
+    ASSERT_NE(frame, std::string::npos);
+    large.replace(frame + 5, 4, "\x4E\x20\x4E\x20");
+    PutFile("large.jpg", large);
+    rusage usage{};
+    const auto peakKB = [&usage] { return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0L; };
+    const long before = peakKB();
+    CreateForm(FormBGMap);
+    FormBGMap->EdScale->setText("100");
+    FormBGMap->edfilename->setText(Path("large.jpg"));
+    FormBGMap->Button2->click();
+    EXPECT_EQ(CountMessages(GetMessageText("ubgmap_too_large_to_hold") + Program + "large.jpg\r\n20000 x 20000 Pixel"),
+              1);
+    EXPECT_LT(peakKB() - before, 64 * 1024);
+    // One of a size to hold shows.
+    FormBGMap->edfilename->setText(Path("small.jpg"));
+    FormBGMap->Button2->click();
+    EXPECT_EQ(FormBGMap->result(), QDialog::Accepted);
 }
 
 TEST_F(BackgroundMapTest, GridLinesLieOnTheirTrueHundredMetrePlaces)

@@ -7,11 +7,14 @@
 
 #include "editor/createprojwizard.h"
 #include "editor/formexport.h"
-#include "editor/formstations.h"
 #include "editor/formmain.h"
+#include "editor/formobjects.h"
 #include "editor/formprojectproperties.h"
+#include "editor/formroutedefinitions.h"
+#include "editor/formstations.h"
 #include "editor/formwelcome.h"
 #include "editor/frmeditor.h"
+#include "editor/frmobjects.h"
 #include "editor/vclwidgets.h"
 
 #include <QAction>
@@ -21,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstring>
 
@@ -340,6 +344,30 @@ TEST_F(FormMainTest, SaveAsAppendsTheExtensionUnlessTheNameHoldsIt)
     EXPECT_EQ(Frame()->Project->FileName, Program + "keep.VLP.old");
 }
 
+// Names are found without regard to letter case, so a name that differs
+// from an existing project only in case is that project: Save as asks about
+// it by its own name, No keeps it, and Yes writes it under that name.
+TEST_F(FormMainTest, SaveAsOfANameDifferingInCaseOnlyAsksAboutTheFileItReplaces)
+{
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
+    const std::string before = FileBytes("hill.vlp");
+    Frame()->Project->AddPoint(std::make_unique<TVLPoint>(MakeWorldPoint(0, 40)));
+    for (const char* typed : {"HILL", "Hill.vlp", "hill.VLP"}) {
+        SCOPED_TRACE(typed);
+        Requests.clear();
+        AnswerWith(Program + typed, mrNo);
+        Main()->MenuSaveAsClick();
+        EXPECT_EQ(CountMessages("hill.vlp already exists.\r\nDo you want to replace it?"), 1);
+        EXPECT_EQ(FileBytes("hill.vlp"), before);
+    }
+    AnswerWith(Program + "Hill.vlp", mrYes);
+    Main()->MenuSaveAsClick();
+    EXPECT_NE(FileBytes("hill.vlp"), before);
+    EXPECT_EQ(Frame()->Project->FileName, Program + "hill.vlp");
+    for (const auto& entry : std::filesystem::directory_iterator(Program))
+        EXPECT_FALSE(SameText(entry.path().filename().string(), "hill.vlp") && entry.path().filename() != "hill.vlp");
+}
+
 // Another editor saved the file since it was opened here: Save asks, and
 // No keeps both that file and the open project.
 TEST_F(FormMainTest, SaveAsksBeforeReplacingAFileChangedSinceItWasLoaded)
@@ -525,6 +553,59 @@ TEST_F(FormMainTest, CtrlPOpensTheProjectPropertiesAndAddsNothing)
     }
     EXPECT_EQ(project->Points.Count(), 2);
     EXPECT_EQ(project->Connections.Count(), 1);
+}
+
+// The menu's keys work while a tool window is the active window, and in
+// the cursor's fields: Ctrl+S saves, Ctrl+E opens the export.
+TEST_F(FormMainTest, MenuKeysWorkFromEveryToolWindowAndTheCursorFields)
+{
+    CreateForm(FormExport);
+    CreateForm(FormObjects);
+    CreateForm(FormStations);
+    CreateForm(FormRouteDefinitions);
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main())); // the start-up dialogue has run
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
+    Frame()->Project->RouteDefinitions.Add(std::make_unique<TVLRouteDefinition>());
+    const std::pair<QWidget*, QWidget*> places[] = {
+        {FormObjects, FormObjects->FrmObjects1->lvObjFolders}, {FormStations, FormStations->edStationname},
+        {FormRouteDefinitions, FormRouteDefinitions->ListView1}, {Main(), Frame()->EdXOffset}};
+    for (const auto& [window, focus] : places) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        focus->setFocus();
+        Frame()->Project->AddPoint(std::make_unique<TVLPoint>(MakeWorldPoint(0, 60)));
+        const std::string before = FileBytes("hill.vlp");
+        QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_NE(FileBytes("hill.vlp"), before);
+        QTest::keyClick(focus, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(ModalWindowsShown("FormExport"), 1);
+        Requests.clear();
+        if (window != Main())
+            window->hide();
+    }
+}
+
+// A file whose load left lines out says so on opening, naming the lines
+// and that saving drops them.
+TEST_F(FormMainTest, OpeningAFileWhoseLinesWereLeftOutNamesThem)
+{
+    PutFile("cut.vlp", "projectname=Cut\r\npoint1=1,0.00000,0.00000\r\npoint2=2,25.00000,0.00000\r\n"
+                       "conn1=1,1,2,0,80\r\nconn2=2,2,9,0,80\r\nstation1=A,1=1\r\nstation3=C,1=2\r\n");
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "cut.vlp"));
+    EXPECT_EQ(Frame()->Project->Connections.Count(), 1);
+    const auto boxes = RequestsOf(TDialogKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].MsgType, mtWarning);
+    EXPECT_EQ(boxes[0].Text, GetMessageText("tmain_lines_left_out") + Program + "cut.vlp\r\n" +
+                                 "line 5: conn2=2,2,9,0,80\r\nline 7: station3=C,1=2\r\n" +
+                                 GetMessageText("tmain_left_out_saving"));
+    // A file that lost nothing opens without a word.
+    Requests.clear();
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
+    EXPECT_TRUE(Requests.empty());
 }
 
 TEST_F(FormMainTest, ClosingTheWindowAsksAndCancelKeepsTheProject)

@@ -22,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -375,6 +377,44 @@ TEST_F(ExportDialogTest, ThePageSaysCompletedOnlyOnceTheRouteIsWritten)
     EXPECT_EQ(Bytes(route), Bytes(Golden("siding.csv")));
     EXPECT_TRUE(says("texport_completed"));
     EXPECT_FALSE(Form->isVisible());
+}
+
+// Finish replaces a route file unasked only while it is exactly the file
+// this window wrote for the project; an edit by hand, another file in its
+// place or another project's export asks first, and No keeps the file.
+TEST_F(ExportDialogTest, ARouteFileChangedSinceThisWindowWroteItIsKeptUnlessTheUserSays)
+{
+    const std::string route = Bve + "/railway/route/route/route.csv";
+    TVLProject other;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"unchanged", [] {}},
+        {"edited in place, same size",
+         [&] {
+             std::fstream(route, std::ios::in | std::ios::out | std::ios::binary) << "X";
+             fs::last_write_time(route, fs::last_write_time(route) + std::chrono::seconds(1));
+         }},
+        {"another file in its place", [&] { fs::copy_file(route, route + ".new"), fs::rename(route + ".new", route); }},
+        {"another project", [&] { other.LoadFromFile(Golden("siding.vlp")), Form->Project = &other; }},
+    };
+    ExportSiding();
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        for (const int answer : {mrYes, mrNo}) {
+            if (answer == mrNo)
+                change();
+            Form->show();
+            Choose("train", "route", "route");
+            Form->ExportBtn->click();
+            Requests.clear();
+            Answer = [answer](const TDialogRequest&) { return TDialogAnswer{answer, {}}; };
+            Form->bCloseClick();
+            Form->hide();
+        }
+        const int asked = CountMessages("route.csv already exists.\r\nDo you want to replace it?");
+        EXPECT_EQ(asked, std::string(what) == "unchanged" ? 0 : 1);
+        EXPECT_EQ(Form->RouteWritten, asked == 0); // No keeps the file as it is
+        Form->Project = &Project;
+    }
 }
 
 TEST_F(ExportDialogTest, SimulatorNotFoundIsSaid)

@@ -347,6 +347,26 @@ TEST_F(MouseTest, CursorEditsMoveTheCursorAndCentreTheViewOrSayWhy)
     QLocale::setDefault(before);
 }
 
+// The fields keep the value typed, and a field left as it is shown keeps
+// the cursor's whole value: typing X, then Y, moves nothing else.
+TEST_F(MouseTest, CursorFieldsKeepTheWholeValue)
+{
+    for (const double x : {12345.678, 0.12345, -98765.4321}) {
+        const QString typed = QString::number(x, 'g', 10);
+        Frame->EdXOffset->setText(typed);
+        QTest::keyClick(Frame->EdXOffset, Qt::Key_Return);
+        EXPECT_EQ(Frame->EdXOffset->text(), typed);
+        Frame->EdYOffset->setText("7.5");
+        QTest::keyClick(Frame->EdYOffset, Qt::Key_Return);
+        EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(x, 7.5)) << typed.toStdString();
+    }
+    CurrentSituation.Cursor = MakeWorldPoint(1.23456789, 2); // as the mouse puts it
+    Frame->RefreshView();
+    Frame->EdYOffset->setText("3");
+    QTest::keyClick(Frame->EdYOffset, Qt::Key_Return);
+    EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(1.23456789, 3));
+}
+
 TEST_F(MouseTest, ZoomBarSetsTheScale)
 {
     Frame->tbZoom->setValue(7);

@@ -105,6 +105,8 @@ TEST_F(WizardTest, PagesAndButtons)
     w->Next->click();
     EXPECT_EQ(w->ActivePage(), 1);
     EXPECT_FALSE(w->Back->isHidden());
+    w->Proj_Name->setText("Hill line");
+    w->Proj_Author->setText("Ann");
     w->Next->click();
     EXPECT_EQ(w->ActivePage(), 2);
     EXPECT_EQ(w->Next->text(), "&Next >");
@@ -150,18 +152,28 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePageAndTexts)
     EXPECT_EQ(FormMain->FrmEditor->Project, nullptr);
 }
 
-TEST_F(WizardTest, FinishNeedsProjectNameAndAuthor)
+// The names are asked for on their page when it is left, and again by
+// Finish should one have been emptied since.
+TEST_F(WizardTest, ThePageOfTheNamesNeedsBothBeforeItIsLeft)
 {
     CreateProj_Wizard->show();
-    GoToLastPage();
-    CreateProj_Wizard->Next->click();
+    for (int i = 0; i < 2; ++i)
+        CreateProj_Wizard->Next->click();
     EXPECT_EQ(CountMessageKey("twizard_no_prjname"), 1);
-    EXPECT_TRUE(CreateProj_Wizard->isVisible());
+    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 1);
     CreateProj_Wizard->Proj_Name->setText("Hill line");
     CreateProj_Wizard->Next->click();
     EXPECT_EQ(CountMessageKey("twizard_no_name"), 1);
-    EXPECT_TRUE(CreateProj_Wizard->isVisible());
+    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 1);
+    CreateProj_Wizard->Proj_Author->setText("Ann");
+    for (int i = 0; i < 2; ++i)
+        CreateProj_Wizard->Next->click();
     EXPECT_EQ(CreateProj_Wizard->ActivePage(), 3);
+    CreateProj_Wizard->Proj_Name->clear();
+    CreateProj_Wizard->Next->click();
+    EXPECT_EQ(CountMessageKey("twizard_no_prjname"), 2);
+    EXPECT_TRUE(CreateProj_Wizard->isVisible());
+    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 1);
     EXPECT_EQ(FormMain->FrmEditor->Project, nullptr);
     for (const auto& r : RequestsOf(TDialogKind::MessageBox))
         EXPECT_EQ(r.MsgType, mtWarning);

@@ -70,10 +70,10 @@ QIcon TrackKindIcon(int kind)
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     const QPen route(Qt::black, kind >= 2 ? 3 : 2, Qt::SolidLine, Qt::FlatCap);
-    const QPen leg(Qt::darkGray, 1.5, Qt::SolidLine, Qt::FlatCap);
+    const QPen leg(QColor(110, 110, 110), 2, Qt::SolidLine, Qt::FlatCap);
     auto curve = [&](int side) {
         QPainterPath path(QPointF(2, mid));
-        path.cubicTo(QPointF(w / 2.0, mid), QPointF(w * 0.7, mid), QPointF(w - 2, mid + side * (mid - 3)));
+        path.cubicTo(QPointF(w * 0.3, mid), QPointF(w * 0.6, mid + side * 3.0), QPointF(w - 2, mid + side * (mid - 2)));
         return path;
     };
     switch (kind) {

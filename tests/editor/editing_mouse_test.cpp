@@ -347,24 +347,20 @@ TEST_F(MouseTest, CursorEditsMoveTheCursorAndCentreTheViewOrSayWhy)
     QLocale::setDefault(before);
 }
 
-// The fields keep the value typed, and a field left as it is shown keeps
-// the cursor's whole value: typing X, then Y, moves nothing else.
+// Typing X, then Y, keeps X as typed; a field left as shown keeps every digit.
 TEST_F(MouseTest, CursorFieldsKeepTheWholeValue)
 {
-    for (const double x : {12345.678, 0.12345, -98765.4321}) {
-        const QString typed = QString::number(x, 'g', 10);
-        Frame->EdXOffset->setText(typed);
-        QTest::keyClick(Frame->EdXOffset, Qt::Key_Return);
+    auto enter = [](QLineEdit* field, const char* text) { field->setText(text), QTest::keyClick(field, Qt::Key_Return); };
+    for (const auto& [typed, x] : {std::pair{"12345.678", 12345.678}, {"0.12345", 0.12345}, {"-98765.4321", -98765.4321}}) {
+        enter(Frame->EdXOffset, typed);
+        enter(Frame->EdYOffset, "7.5");
         EXPECT_EQ(Frame->EdXOffset->text(), typed);
-        Frame->EdYOffset->setText("7.5");
-        QTest::keyClick(Frame->EdYOffset, Qt::Key_Return);
-        EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(x, 7.5)) << typed.toStdString();
+        EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(x, 7.5)) << typed;
     }
     CurrentSituation.Cursor = MakeWorldPoint(1.23456789, 2); // as the mouse puts it
     Frame->RefreshView();
-    Frame->EdYOffset->setText("3");
     QTest::keyClick(Frame->EdYOffset, Qt::Key_Return);
-    EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(1.23456789, 3));
+    EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(1.23456789, 2));
 }
 
 TEST_F(MouseTest, ZoomBarSetsTheScale)

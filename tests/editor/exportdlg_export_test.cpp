@@ -380,39 +380,33 @@ TEST_F(ExportDialogTest, ThePageSaysCompletedOnlyOnceTheRouteIsWritten)
 }
 
 // Finish replaces a route file unasked only while it is exactly the file
-// this window wrote for the project; an edit by hand, another file in its
-// place or another project's export asks first, and No keeps the file.
+// this window wrote for the project: after an edit by hand, another file in
+// its place or another project's export it asks, and No keeps the file.
 TEST_F(ExportDialogTest, ARouteFileChangedSinceThisWindowWroteItIsKeptUnlessTheUserSays)
 {
     const std::string route = Bve + "/railway/route/route/route.csv";
+    auto Later = [](const std::string& file) { return fs::last_write_time(file) + std::chrono::seconds(1); };
     TVLProject other;
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        {"unchanged", [] {}},
-        {"edited in place, same size",
-         [&] {
-             std::fstream(route, std::ios::in | std::ios::out | std::ios::binary) << "X";
-             fs::last_write_time(route, fs::last_write_time(route) + std::chrono::seconds(1));
-         }},
-        {"another file in its place", [&] { fs::copy_file(route, route + ".new"), fs::rename(route + ".new", route); }},
-        {"another project", [&] { other.LoadFromFile(Golden("siding.vlp")), Form->Project = &other; }},
+    const std::function<void()> changes[] = {
+        [] {},
+        [&] { std::fstream(route, std::ios::in | std::ios::out) << "X", fs::last_write_time(route, Later(route)); },
+        [&] { fs::copy_file(route, route + ".new"), fs::rename(route + ".new", route); },
+        [&] { other.LoadFromFile(Golden("siding.vlp")), Form->Project = &other; },
     };
     ExportSiding();
-    for (const auto& [what, change] : changes) {
-        SCOPED_TRACE(what);
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
         for (const int answer : {mrYes, mrNo}) {
             if (answer == mrNo)
-                change();
+                changes[i]();
             Form->show();
             Choose("train", "route", "route");
             Form->ExportBtn->click();
             Requests.clear();
             Answer = [answer](const TDialogRequest&) { return TDialogAnswer{answer, {}}; };
             Form->bCloseClick();
-            Form->hide();
         }
-        const int asked = CountMessages("route.csv already exists.\r\nDo you want to replace it?");
-        EXPECT_EQ(asked, std::string(what) == "unchanged" ? 0 : 1);
-        EXPECT_EQ(Form->RouteWritten, asked == 0); // No keeps the file as it is
+        EXPECT_EQ(CountMessages("route.csv already exists.\r\nDo you want to replace it?"), i > 0 ? 1 : 0) << i;
+        EXPECT_EQ(Form->RouteWritten, i == 0) << i;
         Form->Project = &Project;
     }
 }

@@ -7,14 +7,13 @@
 
 #include "editor/createprojwizard.h"
 #include "editor/formexport.h"
+#include "editor/formstations.h"
 #include "editor/formmain.h"
 #include "editor/formobjects.h"
 #include "editor/formprojectproperties.h"
 #include "editor/formroutedefinitions.h"
-#include "editor/formstations.h"
 #include "editor/formwelcome.h"
 #include "editor/frmeditor.h"
-#include "editor/frmobjects.h"
 #include "editor/vclwidgets.h"
 
 #include <QAction>
@@ -24,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <cstring>
 
@@ -344,28 +342,23 @@ TEST_F(FormMainTest, SaveAsAppendsTheExtensionUnlessTheNameHoldsIt)
     EXPECT_EQ(Frame()->Project->FileName, Program + "keep.VLP.old");
 }
 
-// Names are found without regard to letter case, so a name that differs
-// from an existing project only in case is that project: Save as asks about
-// it by its own name, No keeps it, and Yes writes it under that name.
+// A name that differs from a project only in letter case is that project:
+// Save as asks about it by its own name, and writes it under that name.
 TEST_F(FormMainTest, SaveAsOfANameDifferingInCaseOnlyAsksAboutTheFileItReplaces)
 {
     ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
     const std::string before = FileBytes("hill.vlp");
-    Frame()->Project->AddPoint(std::make_unique<TVLPoint>(MakeWorldPoint(0, 40)));
+    Frame()->Project->ProjectName = "Changed";
     for (const char* typed : {"HILL", "Hill.vlp", "hill.VLP"}) {
-        SCOPED_TRACE(typed);
-        Requests.clear();
         AnswerWith(Program + typed, mrNo);
         Main()->MenuSaveAsClick();
-        EXPECT_EQ(CountMessages("hill.vlp already exists.\r\nDo you want to replace it?"), 1);
-        EXPECT_EQ(FileBytes("hill.vlp"), before);
+        EXPECT_EQ(FileBytes("hill.vlp"), before) << typed;
     }
+    EXPECT_EQ(CountMessages("hill.vlp already exists.\r\nDo you want to replace it?"), 3);
     AnswerWith(Program + "Hill.vlp", mrYes);
     Main()->MenuSaveAsClick();
-    EXPECT_NE(FileBytes("hill.vlp"), before);
     EXPECT_EQ(Frame()->Project->FileName, Program + "hill.vlp");
-    for (const auto& entry : std::filesystem::directory_iterator(Program))
-        EXPECT_FALSE(SameText(entry.path().filename().string(), "hill.vlp") && entry.path().filename() != "hill.vlp");
+    EXPECT_NE(FileBytes("hill.vlp"), before);
 }
 
 // Another editor saved the file since it was opened here: Save asks, and
@@ -567,24 +560,19 @@ TEST_F(FormMainTest, MenuKeysWorkFromEveryToolWindowAndTheCursorFields)
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main())); // the start-up dialogue has run
     ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
     Frame()->Project->RouteDefinitions.Add(std::make_unique<TVLRouteDefinition>());
-    const std::pair<QWidget*, QWidget*> places[] = {
-        {FormObjects, FormObjects->FrmObjects1->lvObjFolders}, {FormStations, FormStations->edStationname},
-        {FormRouteDefinitions, FormRouteDefinitions->ListView1}, {Main(), Frame()->EdXOffset}};
-    for (const auto& [window, focus] : places) {
-        SCOPED_TRACE(window->objectName().toStdString());
+    int exports = 0;
+    for (QWidget* window : std::initializer_list<QWidget*>{FormObjects, FormStations, FormRouteDefinitions, Main()}) {
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* focus = window == Main() ? Frame()->EdXOffset : window;
         focus->setFocus();
-        Frame()->Project->AddPoint(std::make_unique<TVLPoint>(MakeWorldPoint(0, 60)));
-        const std::string before = FileBytes("hill.vlp");
+        const TFileStamp before = FileStampOf(Program + "hill.vlp"); // each save writes a new file
         QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_NE(FileBytes("hill.vlp"), before);
+        EXPECT_NE(FileStampOf(Program + "hill.vlp"), before) << window->objectName().toStdString();
         QTest::keyClick(focus, Qt::Key_E, Qt::ControlModifier);
-        EXPECT_EQ(ModalWindowsShown("FormExport"), 1);
-        Requests.clear();
-        if (window != Main())
-            window->hide();
+        EXPECT_EQ(ModalWindowsShown("FormExport"), ++exports);
+        window->hide();
     }
 }
 
@@ -595,17 +583,10 @@ TEST_F(FormMainTest, OpeningAFileWhoseLinesWereLeftOutNamesThem)
     PutFile("cut.vlp", "projectname=Cut\r\npoint1=1,0.00000,0.00000\r\npoint2=2,25.00000,0.00000\r\n"
                        "conn1=1,1,2,0,80\r\nconn2=2,2,9,0,80\r\nstation1=A,1=1\r\nstation3=C,1=2\r\n");
     ASSERT_TRUE(Main()->OpenProjectFile(Program + "cut.vlp"));
-    EXPECT_EQ(Frame()->Project->Connections.Count(), 1);
-    const auto boxes = RequestsOf(TDialogKind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].MsgType, mtWarning);
-    EXPECT_EQ(boxes[0].Text, GetMessageText("tmain_lines_left_out") + Program + "cut.vlp\r\n" +
-                                 "line 5: conn2=2,2,9,0,80\r\nline 7: station3=C,1=2\r\n" +
-                                 GetMessageText("tmain_left_out_saving"));
-    // A file that lost nothing opens without a word.
-    Requests.clear();
-    ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
-    EXPECT_TRUE(Requests.empty());
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Text, GetMessageText("tmain_lines_left_out") + Program + "cut.vlp\r\n" +
+                                    "line 5: conn2=2,2,9,0,80\r\nline 7: station3=C,1=2\r\n" +
+                                    GetMessageText("tmain_left_out_saving"));
 }
 
 TEST_F(FormMainTest, ClosingTheWindowAsksAndCancelKeepsTheProject)

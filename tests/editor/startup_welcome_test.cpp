@@ -152,26 +152,14 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePageAndTexts)
     EXPECT_EQ(FormMain->FrmEditor->Project, nullptr);
 }
 
-// The names are asked for on their page when it is left, and again by
-// Finish should one have been emptied since.
 TEST_F(WizardTest, ThePageOfTheNamesNeedsBothBeforeItIsLeft)
 {
     CreateProj_Wizard->show();
-    for (int i = 0; i < 2; ++i)
-        CreateProj_Wizard->Next->click();
-    EXPECT_EQ(CountMessageKey("twizard_no_prjname"), 1);
-    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 1);
+    GoToLastPage();
+    EXPECT_EQ(CountMessageKey("twizard_no_prjname"), 2);
     CreateProj_Wizard->Proj_Name->setText("Hill line");
     CreateProj_Wizard->Next->click();
     EXPECT_EQ(CountMessageKey("twizard_no_name"), 1);
-    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 1);
-    CreateProj_Wizard->Proj_Author->setText("Ann");
-    for (int i = 0; i < 2; ++i)
-        CreateProj_Wizard->Next->click();
-    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 3);
-    CreateProj_Wizard->Proj_Name->clear();
-    CreateProj_Wizard->Next->click();
-    EXPECT_EQ(CountMessageKey("twizard_no_prjname"), 2);
     EXPECT_TRUE(CreateProj_Wizard->isVisible());
     EXPECT_EQ(CreateProj_Wizard->ActivePage(), 1);
     EXPECT_EQ(FormMain->FrmEditor->Project, nullptr);

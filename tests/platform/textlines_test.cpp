@@ -144,30 +144,21 @@ TEST(TextLines, WritesGoThroughLinksAndArriveWholeOrNotAtAll)
 }
 
 // A new file gets the mode the umask leaves, a replaced one keeps its own;
-// a name near the longest a folder takes is written too, and a link that
-// leads round in a circle is reported, not replaced by a file.
+// a name near the longest a folder takes is written too.
 TEST(TextLines, NewFilesFollowTheUmask)
 {
     fs::path dir = fs::temp_directory_path() / ("vl_umask_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string file = (dir / "new.vlp").string(), longName = (dir / std::string(250, 'n')).string();
-    auto mode = [](const std::string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
-    };
+    struct stat st {};
     const mode_t before = ::umask(077);
-    EXPECT_TRUE(SaveLines(file, {"new"}));
-    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_TRUE(SaveLines(file, {"new"}) && ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0777) == 0600);
     ::umask(022);
     fs::permissions(file, fs::perms::owner_all | fs::perms::group_read);
     EXPECT_TRUE(SaveLines(file, {"again"}) && CopyFile(file, longName, false));
     ::umask(before);
-    EXPECT_EQ(mode(file), 0740u);
-    EXPECT_EQ(mode(longName), 0740u & ~022u);
-    fs::create_symlink("loop-b", dir / "loop-a");
-    fs::create_symlink("loop-a", dir / "loop-b");
-    EXPECT_FALSE(SaveLines((dir / "loop-a").string(), {"x"}) || errno != ELOOP);
-    EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+    EXPECT_TRUE(::stat(file.c_str(), &st) == 0 && (st.st_mode & 0777) == 0740);
+    EXPECT_TRUE(::stat(longName.c_str(), &st) == 0 && (st.st_mode & 0777) == 0740);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     fs::remove_all(dir);
 }

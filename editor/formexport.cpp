@@ -395,8 +395,7 @@ TFormExport::TFormExport(QWidget* parent) : QDialog(parent)
         connect(FormMain->FrmEditor, &TFrmEditor::ProjectClosing, this, [this](TVLProject* project) {
             if (Project == project)
                 Project = nullptr;
-            // Another project's export asks before it replaces this one's
-            // route (even one that comes to lie where this one lay).
+            // Another project's export asks before it replaces this one's route.
             FWrittenRoutes.clear();
             FWrittenFor = nullptr;
             // The next project starts from the window's own defaults.

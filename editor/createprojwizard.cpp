@@ -210,8 +210,37 @@ void TCreateProj_Wizard::NextClick()
 {
     if (ActivePage() == PageCount - 1)
         SetProject();
-    else
+    else if (CheckPage(ActivePage()))
         EnterPage(ActivePage() + 1);
+}
+
+bool TCreateProj_Wizard::CheckPage(int page)
+{
+    auto pageOf = [this](QWidget* field) {
+        int index = 0;
+        while (index < FPages->count() && !FPages->widget(index)->isAncestorOf(field))
+            ++index;
+        return index;
+    };
+    auto onPage = [&](QWidget* field) { return page < 0 || pageOf(field) == page; };
+    // Both names are needed; told where they are typed, not at the end.
+    for (const auto& [edit, key] :
+         {std::pair{Proj_Name, "twizard_no_prjname"}, std::pair{Proj_Author, "twizard_no_name"}})
+        if (onPage(edit) && edit->text().isEmpty()) {
+            EnterPage(pageOf(edit));
+            MessageDlg(GetMessageText(key), mtWarning, mbOK);
+            edit->setFocus();
+            return false;
+        }
+    // Each of these is one line of the project file.
+    for (QLineEdit* edit : {Proj_Name, Proj_Author, Proj_Homepage, Proj_email, Proj_Logo}) {
+        if (onPage(edit) && !CheckEditText(static_cast<TLabeledEdit*>(edit->parentWidget()))) {
+            // The refusal showed the field's page; the buttons follow.
+            EnterPage(ActivePage());
+            return false;
+        }
+    }
+    return true;
 }
 
 void TCreateProj_Wizard::CancelClick()
@@ -251,22 +280,8 @@ std::unique_ptr<TVLProject> TCreateProj_Wizard::BuildProject() const
 
 void TCreateProj_Wizard::SetProject()
 {
-    if (Proj_Name->text().isEmpty()) {
-        MessageDlg(GetMessageText("twizard_no_prjname"), mtWarning, mbOK);
+    if (!CheckPage(-1))
         return;
-    }
-    if (Proj_Author->text().isEmpty()) {
-        MessageDlg(GetMessageText("twizard_no_name"), mtWarning, mbOK);
-        return;
-    }
-    // Each of these is one line of the project file.
-    for (QLineEdit* edit : {Proj_Name, Proj_Author, Proj_Homepage, Proj_email, Proj_Logo}) {
-        if (!CheckEditText(static_cast<TLabeledEdit*>(edit->parentWidget()))) {
-            // The refusal showed the field's page; the buttons follow.
-            EnterPage(ActivePage());
-            return;
-        }
-    }
     bool failed = false;
     try {
         std::unique_ptr<TVLProject> project = BuildProject();

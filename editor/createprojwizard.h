@@ -74,6 +74,10 @@ protected:
 
 private:
     void EnterPage(int page);
+    // The fields of a page (-1: of every page) may be left as they are:
+    // the names are given, and every text fits its line of the project
+    // file. Otherwise the user is told, on the field's page.
+    bool CheckPage(int page);
 
     QTabWidget* FPages;
     std::int32_t FDeveloperNumber = 0;

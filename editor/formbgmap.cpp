@@ -18,17 +18,6 @@
 
 TFormBGMap* FormBGMap = nullptr;
 
-namespace {
-
-template <class T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
-} // namespace
-
 TFormBGMap::TFormBGMap(QWidget* parent) : QDialog(parent)
 {
     setObjectName("FormBGMap");

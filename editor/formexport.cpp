@@ -395,6 +395,9 @@ TFormExport::TFormExport(QWidget* parent) : QDialog(parent)
         connect(FormMain->FrmEditor, &TFrmEditor::ProjectClosing, this, [this](TVLProject* project) {
             if (Project == project)
                 Project = nullptr;
+            // Another project's export asks before it replaces this one's route.
+            FWrittenRoutes.clear();
+            FWrittenFor = nullptr;
             // The next project starts from the window's own defaults.
             leRoutefilename->SetText(std::string());
             leDepartureTime->SetText("09:00");
@@ -739,9 +742,25 @@ bool TFormExport::CopyToBveFolder()
     const std::string routeDir = RouteFolder();
     const std::string objDir = ObjectFolder();
     const std::string routeFile = DiskPath(routeDir, Name() + ".csv");
-    // A route file of another export (or of another route) is replaced only
-    // when the user says so.
-    if (!FWrittenRoutes.count(routeFile) && !ConfirmReplace(routeFile)) {
+    const std::string creditsFile = DiskPath(routeDir, Name() + "_credits.txt");
+    auto notWritten = [this](const std::string& file, int error) {
+        ShowOutcome("texport_not_written", ShownPath(file) + "\r\n" + WriteErrorText(file, error));
+        MessageDlg(WriteFailedMessage("texport_write_failed", file, error), mtError, mbOK);
+        return false;
+    };
+    // A write-protected file is never replaced: no question about it first.
+    for (const std::string& file : {routeFile, creditsFile})
+        if (IsWriteProtected(file))
+            return notWritten(file, EACCES);
+    // A route file is replaced unasked only while it is exactly the file
+    // this window wrote for this project; anything else there (another
+    // project's route, the author's own edit) only when the user says so.
+    if (FWrittenFor != Project)
+        FWrittenRoutes.clear();
+    FWrittenFor = Project;
+    const auto written = FWrittenRoutes.find(routeFile);
+    const bool ours = written != FWrittenRoutes.end() && written->second == FileStampOf(routeFile);
+    if (!ours && !ConfirmReplace(routeFile)) {
         ShowOutcome("texport_not_written", ShownPath(routeFile) + "\r\n" + Trim(GetMessageText("texport_kept")));
         return false;
     }
@@ -750,19 +769,16 @@ bool TFormExport::CopyToBveFolder()
     ProgressBarCopy->setValue(0);
     ForceDirectories(routeDir);
     ForceDirectories(objDir);
-    for (const auto& [file, lines] : {std::pair{routeFile, &RouteFileLines},
-                                      std::pair{DiskPath(routeDir, Name() + "_credits.txt"), &CreditsLines}}) {
+    for (const auto& [file, lines] : {std::pair{routeFile, &RouteFileLines}, std::pair{creditsFile, &CreditsLines}}) {
         if (!SaveLines(file, *lines)) {
             const int error = errno;
             lCopy->hide();
             ProgressBarCopy->hide();
-            ShowOutcome("texport_not_written", ShownPath(file) + "\r\n" + WriteErrorText(file, error));
-            MessageDlg(WriteFailedMessage("texport_write_failed", file, error), mtError, mbOK);
-            return false;
+            return notWritten(file, error);
         }
     }
     RouteWritten = true;
-    FWrittenRoutes.insert(routeFile);
+    FWrittenRoutes[routeFile] = FileStampOf(routeFile);
     ShowOutcome("texport_completed");
 
     const std::string library = LibraryFolder();
@@ -784,6 +800,9 @@ bool TFormExport::CopyToBveFolder()
     }
     ProgressBarCopy->setValue(100);
     if (!failed.empty()) {
+        // The copying is over: the page says what became of it instead.
+        lCopy->hide();
+        ProgressBarCopy->hide();
         // The route is there, but not whole: the page says so, not "Completed.".
         ShowOutcome("texport_copy_failed", JoinLines(failed));
         MessageDlg(MessageWith("texport_copy_failed", JoinLines(failed)), mtWarning, mbOK);

@@ -19,6 +19,7 @@
 // Texts of the model and the writer are ANSI; disk paths are native.
 
 #include "editor/packagerequest.h"
+#include "platform/paths.h"
 #include "platform/textlines.h"
 
 #include <QDialog>
@@ -26,7 +27,7 @@
 #include <QWidget>
 
 #include <functional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,9 +184,12 @@ private:
 
     int FShownStatus = 0;
     bool FExporting = false;
-    // Route files this window wrote in this run: writing them again needs
-    // no question.
-    std::set<std::string> FWrittenRoutes;
+    // Route files this window wrote for the open project, as they stood
+    // once written: writing one again needs no question while it is still
+    // exactly that file (not edited by hand, not replaced by another
+    // program or another project's export since).
+    std::map<std::string, TFileStamp> FWrittenRoutes;
+    const TVLProject* FWrittenFor = nullptr;
 };
 
 extern TFormExport* FormExport;

@@ -154,7 +154,7 @@ void TFormFreeObjProperties::Button2Click()
     // the object as it was.
     int rotation = 0;
     double values[3] = {};
-    if (!ReadWholeEdit(edRotation, "Label4", -360, 360, rotation) ||
+    if (!ReadWholeEdit(edRotation, "Label4", -360, 360, rotation, "ufreeobj_no_angle") ||
         !ReadDecimalEdit(edVOffset, "Label2", -10000.0, 10000.0, values[0]) ||
         !ReadDecimalEdit(edX, "Label7", -1e7, 1e7, values[1]) || !ReadDecimalEdit(edY, "Label6", -1e7, 1e7, values[2]))
         return;

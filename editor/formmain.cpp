@@ -208,6 +208,13 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     connect(ToolButton8, &QToolButton::clicked, this, &TFormMain::Paste1Click);
     connect(ToolButton10, &QToolButton::clicked, this, &TFormMain::Undo1Click);
 
+    // The menu's keys work while one of the editor's tool windows (objects,
+    // stations, route definitions) is the active window too, as the
+    // window's own keys; a modal window still takes every key itself.
+    for (QAction* action : MM1->findChildren<QAction*>())
+        if (!action->shortcut().isEmpty())
+            action->setShortcutContext(Qt::ApplicationShortcut);
+
     FormCreate();
     EnableProjectCommands(false);
     qApp->installEventFilter(this);
@@ -290,6 +297,9 @@ void TFormMain::EnableProjectCommands(bool enabled)
     tbSave->setEnabled(enabled);
     for (QAction* action : {MenuProperties, MenuTrackProperties, MenuTimetables, MenuRoutes, MenuObjects})
         action->setEnabled(enabled);
+    // These work on the open project and do nothing without one.
+    for (QAction* action : {replace1, moveeverything1, MakePackage1})
+        action->setEnabled(enabled);
     FrmEditor->setVisible(enabled);
 }
 
@@ -333,6 +343,22 @@ bool TFormMain::OpenProjectFile(const std::string& fileName)
     EnableProjectCommands(true);
     AddRecentProject(FrmEditor->Project->FileName);
     FrmEditor->show();
+    // Lines the load could not use are not in the project: the next save
+    // would drop them unseen.
+    if (const auto& leftOut = FrmEditor->Project->LeftOutLines; !leftOut.empty()) {
+        constexpr std::size_t shownLines = 10, shownChars = 70;
+        TStrings shown;
+        for (std::size_t i = 0; i < leftOut.size() && i < shownLines; ++i) {
+            const auto& [line, text] = leftOut[i];
+            shown.push_back("line " + std::to_string(line) + ": " +
+                            (text.size() > shownChars ? text.substr(0, shownChars) + "..." : text));
+        }
+        if (leftOut.size() > shownLines)
+            shown.push_back("... (" + std::to_string(leftOut.size() - shownLines) + " more)");
+        MessageDlg(GetMessageText("tmain_lines_left_out") + Utf8ToAnsi(ResolvePathCase(fileName)) + "\r\n" +
+                       JoinLines(shown) + GetMessageText("tmain_left_out_saving"),
+                   mtWarning, mbOK);
+    }
     return true;
 }
 
@@ -382,8 +408,10 @@ bool TFormMain::SaveProjectAs()
     // dialog asked about the name without it.
     if (AnsiLowerCase(ExtractFileName(fileName)).find(".vlp") == std::string::npos) {
         fileName += ".vlp";
-        if (!ConfirmReplace(ResolvePathCase(fileName), SaveDialog1->Title))
+        if (!ConfirmReplace(fileName, SaveDialog1->Title))
             return false;
+        // The file the save replaces keeps its own name.
+        fileName = ResolvePathCase(fileName);
     }
     if (!WriteProject(fileName))
         return false;
@@ -615,9 +643,31 @@ char FrameCommandLetter(int key)
 
 } // namespace
 
+bool TFormMain::MenuTakesKey(const QKeyEvent* key) const
+{
+    // A text field keeps the keys of its own editing; every other key of
+    // the menu (Ctrl+E, which a field on X11 reads as "end of line", say)
+    // is the menu's.
+    for (QKeySequence::StandardKey editing : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                              QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+        if (key->matches(editing))
+            return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* action : MM1->findChildren<QAction*>())
+        if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed)
+            return true;
+    return false;
+}
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Left unaccepted, the key goes to the menu instead of the control.
+    if (type == QEvent::ShortcutOverride && !QApplication::activeModalWidget() &&
+        MenuTakesKey(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

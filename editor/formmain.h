@@ -167,6 +167,8 @@ private:
     // Writes the open project to fileName; a failure is reported with the
     // file and why (write-protected, disk full, ...).
     bool WriteProject(const std::string& fileName);
+    // The key is one of the main menu's and no text editing key.
+    bool MenuTakesKey(const QKeyEvent* key) const;
     // The Ctrl key releases that run a command of the editor frame; false
     // for any other key.
     bool FormKeyUp(QKeyEvent* event);

@@ -36,13 +36,6 @@ constexpr QRgb GridColour = 0xFFC0C0C0;
 constexpr int DotRun = 3;
 constexpr int JpegQuality = 80;
 
-template <class T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
 std::string Decimal(__int128 value)
 {
     if (value == 0)

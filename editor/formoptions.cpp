@@ -47,13 +47,6 @@ QString NativeToQ(const std::string& path) { return QFile::decodeName(QByteArray
 
 std::string QToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-template <class T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
 } // namespace
 
 TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent)
@@ -180,6 +173,8 @@ void TFormOptions::FormCreate()
     ExePath = ProgramFolder();
     IniFile = std::make_unique<TIniFile>(ExePath + "set.ini");
 
+    // The language file gives the texts of the questions asked below.
+    LanguageFileName = IniFile->ReadString("Settings", "DefaultLanguage", "english.lng");
     BveFolder = IniFile->ReadString("Settings", "BVE_Folder", "");
     if (BveFolder.empty()) {
         TRegistry machine(THive::HKEY_LOCAL_MACHINE);

@@ -36,13 +36,6 @@ constexpr int LogoWidth = 240;
 constexpr int LogoHeight = 180;
 constexpr int DefaultGauge = 1435;
 
-template <class T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
 // The object selection window's pick, once that window offers one.
 template <class TForm>
 bool PickWithSelectionWindow(TForm* form, std::string& file)

@@ -32,13 +32,6 @@ TFormReplace* FormReplace = nullptr;
 
 namespace {
 
-template <class T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
 // The catalog lines of the library for a search type; the track types'
 // names for stTrack.
 TStrings ValueLines(int searchType)

@@ -41,13 +41,6 @@ std::function<bool(const std::string&, int, const std::string&, TStrings&)> TFor
 
 namespace {
 
-template <class T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
 std::string ObjectFolder() { return FormOptions ? FormOptions->GetObjectFolder() : std::string("lib"); }
 
 TStrings ComboItems(const QComboBox* combo)

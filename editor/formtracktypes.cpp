@@ -33,13 +33,6 @@ TFormTrackTypes* FormTrackTypes = nullptr;
 
 namespace {
 
-template <class T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
 QTreeWidget* ReportList(QWidget* parent, const char* name, const QStringList& columns)
 {
     auto* list = Named(new QTreeWidget(parent), name);

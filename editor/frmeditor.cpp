@@ -20,12 +20,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,6 +57,51 @@ void TPaintBox::paintEvent(QPaintEvent*)
 }
 
 namespace {
+
+// The picture of a track kind in its list: the track runs from left to
+// right (the way it is laid), thick where the route runs; a switch shows
+// its other leg thin, to the left of the way (up) or to the right (down),
+// as the plan marks it.
+QIcon TrackKindIcon(int kind)
+{
+    constexpr int w = 40, h = 20, mid = h / 2;
+    QPixmap picture(w, h);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPen route(Qt::black, kind >= 2 ? 3 : 2, Qt::SolidLine, Qt::FlatCap);
+    const QPen leg(QColor(110, 110, 110), 2, Qt::SolidLine, Qt::FlatCap);
+    auto curve = [&](int side) {
+        QPainterPath path(QPointF(2, mid));
+        path.cubicTo(QPointF(w * 0.3, mid), QPointF(w * 0.6, mid + side * 3.0), QPointF(w - 2, mid + side * (mid - 2)));
+        return path;
+    };
+    switch (kind) {
+    case 1: // curved
+        p.setPen(route);
+        p.drawPath(curve(-1));
+        break;
+    case 3: // straight on, the other leg to the left
+    case 5: // straight on, the other leg to the right
+        p.setPen(leg);
+        p.drawPath(curve(kind == 3 ? -1 : 1));
+        p.setPen(route);
+        p.drawLine(2, mid, w - 2, mid);
+        break;
+    case 4: // the route turns to the left, the straight leg goes on
+    case 6: // the route turns to the right
+        p.setPen(leg);
+        p.drawLine(2, mid, w - 2, mid);
+        p.setPen(route);
+        p.drawPath(curve(kind == 4 ? -1 : 1));
+        break;
+    default: // straight, fixed
+        p.setPen(route);
+        p.drawLine(2, mid, w - 2, mid);
+        break;
+    }
+    return QIcon(picture);
+}
 
 // Shortest general decimal form ("10", "2.5", "123.456789012345").
 QString GeneralNumber(double value)
@@ -237,6 +284,17 @@ TFrmEditor::TFrmEditor(QWidget* parent) : QWidget(parent), PlanIndex(std::make_u
     cbTrackType->setObjectName("cbTrackType");
     cbTrackType->setToolTip("select special track type");
     cbTrackType->addItems({"straight", "curved", "fixed", "switch", "switch", "switch", "switch"});
+    // The four switches differ in their pictures (and say how in a tip).
+    const char* const kindTips[] = {"straight", "curved", "fixed",
+                                    "switch: straight on, the other leg to the left",
+                                    "switch: turning to the left, the other leg straight on",
+                                    "switch: straight on, the other leg to the right",
+                                    "switch: turning to the right, the other leg straight on"};
+    cbTrackType->setIconSize(QSize(40, 20));
+    for (int kind = 0; kind < cbTrackType->count(); ++kind) {
+        cbTrackType->setItemIcon(kind, TrackKindIcon(kind));
+        cbTrackType->setItemData(kind, QString(kindTips[kind]), Qt::ToolTipRole);
+    }
     ToolBar1->addWidget(cbTrackType);
     tbProperties = AddToolButton(ToolBar1, "tbProperties", "T", "Track Properties");
     tbDelPoint = AddToolButton(ToolBar1, "tbDelPoint", "P-", "delete point and close route");
@@ -908,6 +966,14 @@ void TFrmEditor::RefreshEditor()
     RefreshView();
 }
 
+QString TFrmEditor::CursorFieldText(double value)
+{
+    QString text = QString::number(value, 'f', 5);
+    while (text.endsWith('0') && text.indexOf('.') < text.size() - 3)
+        text.chop(1);
+    return text == "-0.00" ? QString("0.00") : text;
+}
+
 void TFrmEditor::RefreshView()
 {
     TCurrentSituation& state = CurrentSituation;
@@ -915,9 +981,12 @@ void TFrmEditor::RefreshView()
     PanelMainEditor->update();
 
     // One form that Enter reads back, whatever the locale: a point before
-    // the decimals and no group separators.
-    EdXOffset->setText(QString::number(state.Cursor.X, 'f', 2));
-    EdYOffset->setText(QString::number(state.Cursor.Y, 'f', 2));
+    // the decimals and no group separators; what was typed (to the project
+    // file's five decimals) shows as it was typed.
+    FShownCursorX = CursorFieldText(state.Cursor.X);
+    FShownCursorY = CursorFieldText(state.Cursor.Y);
+    EdXOffset->setText(FShownCursorX);
+    EdYOffset->setText(FShownCursorY);
 
     QString distance = "P<->P: ";
     if (state.SelectedPoint && state.HoveredPoint)

@@ -102,6 +102,9 @@ public:
     // The same when only the view, the hovered or the selected items
     // changed: what the frame keeps about the plan stays.
     void RefreshView();
+    // A cursor coordinate as its field shows it: "12345.678", "100.00";
+    // at least two decimals, at most five.
+    static QString CursorFieldText(double value);
     // With a current track, cbTrackType shows its kind and is enabled;
     // without one it is disabled.
     void UpdateTrackTypeCombo();
@@ -429,4 +432,7 @@ private:
     void ResetBottomPanel();
     TStrings FStationsLeft;
     QObject* EditingEvents = nullptr;
+    // The cursor's position as the X/Y fields show it: a field that still
+    // shows it stands for the cursor's whole value.
+    QString FShownCursorX, FShownCursorY;
 };

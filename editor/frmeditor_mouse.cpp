@@ -482,6 +482,12 @@ void TFrmEditor::EdYOffsetKeyPress(int key)
     if (!ReadDecimalField(EdXOffset, caption("lCursorX"), -MaxCursorPosition, MaxCursorPosition, x, texts) ||
         !ReadDecimalField(EdYOffset, caption("lCursorY"), -MaxCursorPosition, MaxCursorPosition, y, texts))
         return;
+    // A field left as it was shown keeps the cursor's whole value there:
+    // typing Y leaves X where it is, to the last digit.
+    if (EdXOffset->text() == FShownCursorX)
+        x = CurrentSituation.Cursor.X;
+    if (EdYOffset->text() == FShownCursorY)
+        y = CurrentSituation.Cursor.Y;
     CurrentSituation.Cursor = MakeWorldPoint(x, y);
     CurrentSituation.ViewCentre = CurrentSituation.Cursor;
     RefreshView();

@@ -247,19 +247,20 @@ std::string TLngINISupp::ItemNameForFile(const std::string& fileName)
     return base;
 }
 
-bool TLngINISupp::CheckFile()
+bool CheckLanguageFile(const std::string& fileName, bool& noFileName)
 {
-    if (FFileName.empty()) {
+    noFileName = fileName.empty();
+    if (noFileName) {
         ShowMessage("ERROR!!!\r\nFile not preset!");
-        FNoFileName = true;
         return false;
     }
-    FNoFileName = false;
     std::string data;
-    if (!ReadFileBytes(FFileName, data))
+    if (!ReadFileBytes(fileName, data))
         ShowMessage("WARNING!!!\r\n Language File Not Found! Its now creating a new!");
     return true;
 }
+
+bool TLngINISupp::CheckFile() { return CheckLanguageFile(FFileName, FNoFileName); }
 
 bool TLngINISupp::Translate()
 {

@@ -111,3 +111,9 @@ private:
     bool FPopupBuilt = false;
     std::string FMenuItem = "Language";
 };
+
+// The check of a language file that the translator and the message lookup
+// make before they use it: an empty name shows "ERROR!!!" / "File not
+// preset!" and gives false, with noFileName set; a file that cannot be read
+// is warned about, and the check goes on (true).
+bool CheckLanguageFile(const std::string& fileName, bool& noFileName);

@@ -1,5 +1,6 @@
 #include "editor/msginisupp.h"
 
+#include "editor/formoptions.h"
 #include "editor/lnginisupp.h"
 #include "platform/codepage.h"
 #include "platform/gui/dialogs.h"
@@ -10,9 +11,13 @@ TMsgINISupp* MsgINISupp1 = nullptr;
 
 std::string GetMessageText(const std::string& key)
 {
-    if (!MsgINISupp1)
-        return "ERROR";
-    return MsgINISupp1->GetMessage(key);
+    if (MsgINISupp1)
+        return MsgINISupp1->GetMessage(key);
+    // Before the main window first shows (the BVE folder is asked for at
+    // start-up) there is no lookup yet: the texts come from the language
+    // file the settings name, read directly.
+    const std::string file = DiskPath(ProgramFolder(), LanguageFileName.empty() ? "english.lng" : LanguageFileName);
+    return TMsgINISupp::SplitMessageLines(IniReadString(file, "Project_Messages", key, "ERROR"));
 }
 
 std::string WriteFailedMessage(const std::string& key, const std::string& file, int error)
@@ -38,19 +43,7 @@ void TMsgINISupp::SetLngINISupp(TLngINISupp* translator)
         SetFileName(translator->FileName());
 }
 
-bool TMsgINISupp::CheckFile()
-{
-    if (FFileName.empty()) {
-        ShowMessage("ERROR!!!\r\nFile not preset!");
-        FNoFileName = true;
-        return false;
-    }
-    FNoFileName = false;
-    std::string data;
-    if (!ReadFileBytes(FFileName, data))
-        ShowMessage("WARNING!!!\r\n Language File Not Found! Its now creating a new!");
-    return true;
-}
+bool TMsgINISupp::CheckFile() { return CheckLanguageFile(FFileName, FNoFileName); }
 
 bool TMsgINISupp::Init()
 {

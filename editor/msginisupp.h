@@ -59,7 +59,8 @@ private:
 // The one message lookup, created and bound by the main window.
 extern TMsgINISupp* MsgINISupp1;
 
-// MsgINISupp1's text for key; "ERROR" while there is no message lookup.
+// MsgINISupp1's text for key; while there is no message lookup yet, the
+// text of the settings' language file ("ERROR" without one).
 std::string GetMessageText(const std::string& key);
 
 // A file could not be written: the text for key, then the file (a disk

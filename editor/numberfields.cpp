@@ -27,9 +27,13 @@ TNumberFieldTexts NumberFieldTexts()
             GetMessageText("udialog_decimal_form")};
 }
 
-bool ReadWholeEdit(QLineEdit* edit, const char* labelName, long long min, long long max, int& value)
+bool ReadWholeEdit(QLineEdit* edit, const char* labelName, long long min, long long max, int& value,
+                   const char* ruleKey)
 {
-    return ReadWholeField(edit, Caption(edit, labelName), min, max, value, NumberFieldTexts());
+    TNumberFieldTexts texts = NumberFieldTexts();
+    if (ruleKey)
+        texts.Range += GetMessageText(ruleKey);
+    return ReadWholeField(edit, Caption(edit, labelName), min, max, value, texts);
 }
 
 bool ReadDecimalEdit(QLineEdit* edit, const char* labelName, double min, double max, double& value)

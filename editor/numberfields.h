@@ -22,7 +22,10 @@ TNumberFieldTexts NumberFieldTexts();
 
 // The edit's number from min to max; the field is named by the text of the
 // label called labelName in the edit's window. False after a refusal.
-bool ReadWholeEdit(QLineEdit* edit, const char* labelName, long long min, long long max, int& value);
+// ruleKey, when given, is a message saying more of what the field takes
+// ("a whole number of degrees"), shown after the range.
+bool ReadWholeEdit(QLineEdit* edit, const char* labelName, long long min, long long max, int& value,
+                   const char* ruleKey = nullptr);
 bool ReadDecimalEdit(QLineEdit* edit, const char* labelName, double min, double max, double& value);
 // The same for an edit with its own label.
 bool ReadWholeEdit(TLabeledEdit* edit, long long min, long long max, int& value);

@@ -65,6 +65,15 @@ private:
     std::vector<QLabel*> FPanels;
 };
 
+// Gives a control created in place its component name:
+//   EdScale = Named(new QLineEdit(this), "EdScale");
+template <class T>
+T* Named(T* object, const char* name)
+{
+    object->setObjectName(name);
+    return object;
+}
+
 // ANSI bytes to and from widget text.
 QString AnsiToQ(const std::string& ansi);
 std::string QToAnsi(const QString& text);

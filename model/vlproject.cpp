@@ -71,6 +71,12 @@ public:
         auto it = FFirst.find(AnsiUpperCase(name));
         return it == FFirst.end() ? std::string() : ValueOfLine(FLines[it->second]);
     }
+    // The index of the line that gives the value; npos when none does.
+    std::size_t Line(std::string_view name) const
+    {
+        auto it = FFirst.find(AnsiUpperCase(name));
+        return it == FFirst.end() ? std::string::npos : it->second;
+    }
 
 private:
     const TStrings& FLines;
@@ -130,6 +136,7 @@ void TVLProject::Swap(TVLProject& other) noexcept
     std::swap(NextTrackId, other.NextTrackId);
     std::swap(DroppedLines, other.DroppedLines);
     std::swap(DroppedTrackIds, other.DroppedTrackIds);
+    std::swap(LeftOutLines, other.LeftOutLines);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,11 +243,42 @@ int FindCutRecord(const TStrings& lines, std::string& kind)
 
 } // namespace
 
+namespace {
+
+// A name of the file's records: "point", "conn", "station", "freeobject"
+// or "routedefinition" with a number ("routedefinition3id" too), in any
+// letter case.
+bool IsRecordName(std::string_view name)
+{
+    const std::string lower = AnsiLowerCase(name);
+    for (std::string_view kind : {"point", "conn", "station", "freeobject", "routedefinition"}) {
+        if (lower.compare(0, kind.size(), kind) != 0)
+            continue;
+        std::string_view rest = std::string_view(lower).substr(kind.size());
+        std::size_t digits = 0;
+        while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits])))
+            ++digits;
+        rest.remove_prefix(digits);
+        return digits > 0 && (rest.empty() || (kind == "routedefinition" && (rest == "id" || rest == "name")));
+    }
+    return false;
+}
+
+} // namespace
+
 bool TVLProject::LoadFromLines(const TStrings& lines)
 {
     ClearTrack();
     DroppedLines = 0;
     DroppedTrackIds.clear();
+    LeftOutLines.clear();
+    // The lines that gave the project something; a record line that did
+    // not is named afterwards, since saving would drop it.
+    std::vector<bool> used(lines.size());
+    auto use = [&used](std::size_t line) {
+        if (line < used.size())
+            used[line] = true;
+    };
     LoadError.clear();
     std::string kind;
     if (int line = FindCutRecord(lines, kind)) {
@@ -284,6 +322,7 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
         if (unreadable(i, value, 2, "point position") || unreadable(i, value, 3, "point position"))
             return false;
         Points.Add(TVLPoint::CreateFromLine(value));
+        use(i);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
@@ -304,6 +343,7 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
         auto c = TVLConnection::CreateFromLine(value, Points);
         if (c->StartPoint && c->EndPoint) {
             Connections.Add(std::move(c));
+            use(i);
         } else {
             ++DroppedLines;
             DroppedTrackIds.push_back(c->Id);
@@ -320,16 +360,21 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
         r->Name = keys.Value(key + "name");
         r->SetLines(CommaTextToList(keys.Value(key)));
         RouteDefinitions.Add(std::move(r));
+        for (const char* part : {"id", "name", ""})
+            use(keys.Line(key + part));
     }
     for (int i = 1;; ++i) {
-        std::string value = keys.Value("station" + std::to_string(i));
+        const std::string key = "station" + std::to_string(i);
+        std::string value = keys.Value(key);
         if (value.empty())
             break;
         auto s = std::make_unique<TVLStation>();
-        if (s->LoadFromString(value))
+        if (s->LoadFromString(value)) {
             Stations.Add(std::move(s));
-        else
+            use(keys.Line(key));
+        } else {
             ++DroppedLines;
+        }
     }
     // An object's place is read as strictly as a point's.
     std::unordered_map<std::string, std::size_t> objectLines;
@@ -348,7 +393,11 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
              unreadable(line->second, value, 6, "scenery object height")))
             return false;
         FreeObjects.Add(TVLObject::CreateFromLine(value));
+        use(keys.Line(key));
     }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!used[i] && IsRecordName(NameOfLine(lines[i])) && !ValueOfLine(lines[i]).empty())
+            LeftOutLines.emplace_back(static_cast<int>(i) + 1, lines[i]);
     return true;
 }
 

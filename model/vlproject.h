@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TVLProject {
@@ -139,6 +140,12 @@ public:
     // Ids of the tracks among them: a route definition that names one lost
     // a track to damage, not to the author's deleting it.
     std::vector<int> DroppedTrackIds;
+    // The record lines of the file (points, tracks, stations, objects,
+    // route definitions) that the last load could not use, numbered from 1
+    // with their text: a track whose end point is missing, a station that
+    // cannot be read, a record after a gap in the numbering or given twice.
+    // Saving writes the project without them.
+    std::vector<std::pair<int, std::string>> LeftOutLines;
 };
 
 // Why a project file could not be opened, as one sentence naming the file

@@ -5,10 +5,12 @@
 #include "platform/textlines.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
@@ -275,9 +277,41 @@ std::string LinkTarget(const std::string& path)
     return p.string();
 }
 
+namespace {
+
+// A new file beside the target under a short name of its own, so that a
+// target whose name is near the longest a folder allows still gets one.
+// It is created with mode as the process's umask (and the folder's default
+// permissions) say. -1 with errno on failure.
+int CreateFileBeside(const fs::path& dir, unsigned mode, std::string& name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937_64 random(std::random_device{}() ^ (uint64_t(::getpid()) << 32) ^
+                                  uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string leaf = ".vl";
+        for (int i = 0; i < 8; ++i)
+            leaf += letters[random() % (sizeof(letters) - 1)];
+        name = (dir / leaf).string();
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& fill, unsigned newMode, bool replace)
 {
     const std::string target = LinkTarget(path);
+    // Links that lead round in a circle point to no file: the link is
+    // never replaced by one.
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
     if (IsWriteProtected(target)) {
         errno = EACCES;
         return false;
@@ -291,8 +325,10 @@ bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& 
     fs::path dir = fs::path(target).parent_path();
     if (dir.empty())
         dir = ".";
-    std::string temp = (dir / (fs::path(target).filename().string() + ".tmpXXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
+    // A replaced file keeps its own mode (set below); a new one gets what
+    // the umask leaves of newMode.
+    std::string temp;
+    const int fd = CreateFileBeside(dir, exists ? 0600 : newMode, temp);
     if (fd < 0)
         return false;
     int error = 0;
@@ -301,14 +337,12 @@ bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& 
     // A full disk may show only when the data reach it.
     if (!error && ::fsync(fd) != 0)
         error = errno;
-    if (!error) {
-        if (exists) {
-            // The owner only root may keep; the group, any member of it.
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-                // Neither is ours to keep: the file goes on under this user's.
-            }
+    if (!error && exists) {
+        // The owner only root may keep; the group, any member of it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Neither is ours to keep: the file goes on under this user's.
         }
-        if (::fchmod(fd, exists ? (old.st_mode & 07777) : newMode) != 0)
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
             error = errno;
     }
     if (::close(fd) != 0 && !error)
@@ -364,6 +398,16 @@ std::string WriteErrorText(const std::string& path, int error)
 {
     if (IsWriteProtected(path))
         return "The file is write-protected.";
+    // The file itself may be writable while its folder is not: a whole
+    // write needs a new file in that folder.
+    if (error == EACCES) {
+        const fs::path dir = fs::path(LinkTarget(path)).parent_path();
+        const std::string folder = dir.empty() ? std::string(".") : dir.string();
+        if (::access(folder.c_str(), W_OK) != 0 && errno == EACCES)
+            return "Permission denied: the folder " + AnsiFileName(folder) +
+                   " may not be written to. Saving writes a new file into that folder and puts it in the old "
+                   "one's place.";
+    }
     return std::string(std::strerror(error ? error : EIO)) + ".";
 }
 

@@ -73,14 +73,16 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 std::string LinkTarget(const std::string& path);
 
 // Writes a file whole or not at all: fill writes the data into the open
-// descriptor of a new temporary file beside the target, which then takes
-// the target's place, so a failure never leaves a cut-off file, and the
-// old one stays as it was. A link is not replaced: the file it points to
-// is. A replaced file keeps its mode, owner and group as far as this user
-// may set them; a new one gets newMode. With replace false an existing
-// target is kept (errno EEXIST). A write-protected target (IsWriteProtected)
-// is kept (errno EACCES). False with errno on any failure; the temporary
-// file is gone then.
+// descriptor of a new temporary file beside the target (under a short name
+// of its own, so that any name the folder takes can be written), which then
+// takes the target's place, so a failure never leaves a cut-off file, and
+// the old one stays as it was. A link is not replaced: the file it points
+// to is; links that lead round in a circle fail with ELOOP. A replaced file
+// keeps its mode, owner and group as far as this user may set them; a new
+// one gets newMode as far as the umask allows. With replace false an
+// existing target is kept (errno EEXIST). A write-protected target
+// (IsWriteProtected) is kept (errno EACCES). False with errno on any
+// failure; the temporary file is gone then.
 bool WriteFileWhole(const std::string& path, const std::function<bool(int fd)>& fill, unsigned newMode = 0644,
                     bool replace = true);
 
@@ -107,8 +109,9 @@ std::string ReadErrorText(const std::string& path);
 // so the rule holds for root too, whom the system lets write anything.
 bool IsWriteProtected(const std::string& path);
 // Why writing path failed, errno being error, as a sentence for a message:
-// that the file is write-protected when it is, else the system's text
-// ("No space left on device.").
+// that the file is write-protected when it is, that its folder may not be
+// written to (naming it) when that is why, else the system's text ("No space
+// left on device.").
 std::string WriteErrorText(const std::string& path, int error);
 // Writes all of data to fd: at its current position, or at offset At when
 // At is not negative. False on a write error (errno tells which).

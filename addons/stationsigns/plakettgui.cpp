@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -55,6 +56,41 @@ const TPreset Presets[] = {
 };
 
 std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toUtf8().toStdString()); }
+
+// The rows a text's letters cover, accents and descenders included, from
+// its baseline (negative above it); an empty range for no ink at all.
+struct TInkRows {
+    int Top = 0, Bottom = -1;
+    bool Empty() const { return Bottom < Top; }
+};
+
+TInkRows InkRowsOf(const QFont& font, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    const int margin = metrics.height();
+    QImage probe(metrics.horizontalAdvance(text) + 2 * margin, 3 * margin, QImage::Format_RGB32);
+    probe.fill(Qt::white);
+    {
+        QPainter p(&probe);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(margin, 2 * margin, text);
+    }
+    TInkRows rows;
+    for (int y = 0; y < probe.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+        if (std::any_of(line, line + probe.width(), [](QRgb c) { return (c & 0xFFFFFF) != 0xFFFFFF; })) {
+            if (rows.Empty())
+                rows.Top = y - 2 * margin;
+            rows.Bottom = y - 2 * margin;
+        }
+    }
+    return rows;
+}
+
+// The rows a sign's text must keep clear of its frame: the frame line is
+// centred on the picture's edge and covers width / 2 + 1 rows of it.
+int FrameInset(int frameWidth) { return frameWidth > 0 ? frameWidth / 2 + 1 : 0; }
 
 // Writes a whole file in place of an earlier one (never of a write-protected
 // one); on failure shows why and returns false, the earlier file kept.
@@ -205,15 +241,36 @@ void TFormStationsigns::cbStyleChange()
     if (FApplyingPreset)
         return;
     const QString text = cbCaps->isChecked() ? edBfName->text().toUpper() : edBfName->text();
+    bool ok = false;
+    const int frame = EdWidth->text().trimmed().toInt(&ok);
+    const int inset = ok ? FrameInset(frame) : 0;
+
+    // The letters stand inside the frame, accents and descenders included.
+    // Every sign of a style keeps room for the tallest accented capitals,
+    // so that "Übersee" and "Bergheim" stand on one line; the text sits as
+    // high as the frame lets it and is made smaller only where the frame
+    // leaves too little room.
+    QFont font(EdFontface->text());
+    font.setStyleStrategy(QFont::NoAntialias);
+    int size = FontPixelSize();
+    int baseline = 0;
+    for (;; --size) {
+        font.setPixelSize(size);
+        const TInkRows own = InkRowsOf(font, text), capitals = InkRowsOf(font, QString::fromUtf8("ÄÖÜÉ"));
+        const int top = own.Empty() ? capitals.Top : std::min(own.Top, capitals.Top);
+        const int bottom = own.Empty() ? capitals.Bottom : std::max(own.Bottom, capitals.Bottom);
+        baseline = std::max(QFontMetrics(font).ascent(), inset - top);
+        if (baseline + bottom < SignHeight - inset || size <= 6) {
+            baseline = std::min(baseline, SignHeight - inset - 1 - bottom);
+            break;
+        }
+    }
 
     QImage canvas(SignWidth, SignHeight, QImage::Format_RGB32);
     {
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
-        QFont font(EdFontface->text());
-        font.setPixelSize(FontPixelSize());
-        font.setStyleStrategy(QFont::NoAntialias);
         p.setFont(font);
         const QColor background = cbBgColor->Colour();
         p.fillRect(QRect(0, 0, SignWidth + 5, SignHeight + 5), background);
@@ -222,14 +279,12 @@ void TFormStationsigns::cbStyleChange()
         const int width = metrics.horizontalAdvance(text);
         // Integer division towards zero: a name wider than the sign starts
         // left of it and is cut on both sides.
-        const int x = cbCentered->isChecked() ? (SignWidth - width) / 2 : 5;
-        ShowWidthWarning(x < 0 || x + width > SignWidth);
-        p.fillRect(QRect(x, 0, width, metrics.height()), background);
+        const int x = cbCentered->isChecked() ? (SignWidth - width) / 2 : std::max(5, inset);
+        ShowWidthWarning(x < inset || x + width > SignWidth - inset);
+        p.fillRect(QRect(x, baseline - metrics.ascent(), width, metrics.height()), background);
         p.setPen(cbFont->Colour());
-        p.drawText(x, metrics.ascent(), text);
+        p.drawText(x, baseline, text);
 
-        bool ok = false;
-        const int frame = EdWidth->text().trimmed().toInt(&ok);
         if (ok && frame > 0) {
             QPen pen(cbFrame->Colour(), frame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
             p.setPen(pen);

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
@@ -151,15 +152,26 @@ QString DialogFilterToQt(const std::string& filter)
 
 namespace {
 
-// A save dialog's name without an extension gets the default one. The
-// dialog asked about replacing the name as it was typed; the name it now
-// has is asked about here. False when the user keeps the file.
-bool WithDefaultExt(TFileDialogParams& params)
+// The name a save dialog returns is the file that will be written. A name
+// without an extension gets the default one; names are found on disk
+// without regard to letter case, so "OLD" or "Old.vlp" writes "old.vlp".
+// The dialog asked about replacing the name exactly as typed; any other
+// existing file the save would replace is asked about here, and its name
+// on disk is returned. False when the user keeps the file.
+bool FinalSaveName(TFileDialogParams& params)
 {
-    if (params.DefaultExt.empty() || !ExtractFileExt(ExtractFileName(params.FileName)).empty())
+    const bool typedExists = [&] {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(params.FileName, ec));
+    }();
+    if (!params.DefaultExt.empty() && ExtractFileExt(ExtractFileName(params.FileName)).empty())
+        params.FileName += "." + params.DefaultExt;
+    else if (typedExists)
         return true;
-    params.FileName += "." + params.DefaultExt;
-    return ConfirmReplace(params.FileName, params.Title);
+    if (!ConfirmReplace(params.FileName, params.Title))
+        return false;
+    params.FileName = ResolvePathCase(params.FileName);
+    return true;
 }
 
 bool RunFileDialog(TDialogKind kind, TFileDialogParams& params)
@@ -176,7 +188,7 @@ bool RunFileDialog(TDialogKind kind, TFileDialogParams& params)
         if (answer.Result != mrOk || answer.Path.empty())
             return false;
         params.FileName = answer.Path;
-        return kind != TDialogKind::SaveFile || WithDefaultExt(params);
+        return kind != TDialogKind::SaveFile || FinalSaveName(params);
     }
 
     QFileDialog dlg(ParentWindow(), FromAnsi(params.Title));
@@ -194,7 +206,7 @@ bool RunFileDialog(TDialogKind kind, TFileDialogParams& params)
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     params.FileName = ToNative(dlg.selectedFiles().first());
-    return kind != TDialogKind::SaveFile || WithDefaultExt(params);
+    return kind != TDialogKind::SaveFile || FinalSaveName(params);
 }
 
 } // namespace
@@ -302,7 +314,17 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons
     }
     if (made.empty())
         made.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
+    // What the user copies from the box (selected with the mouse, or the
+    // whole box with Ctrl+C) is the text as it is, without the break points.
+    const QMetaObject::Connection copies =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, [](QClipboard::Mode mode) {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            QString copied = clipboard->text(mode);
+            if (copied.contains(QChar(0x200B)))
+                clipboard->setText(copied.remove(QChar(0x200B)), mode);
+        });
     box.exec();
+    QObject::disconnect(copies);
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [b, result] : made)
         if (b == clicked)
@@ -314,10 +336,12 @@ void ShowMessage(const std::string& text) { MessageDlg(text, mtCustom, mbOK); }
 
 bool ConfirmReplace(const std::string& path, const std::string& caption)
 {
+    // The file the write will replace, whatever the letter case typed.
+    const std::string existing = ResolvePathCase(path);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    if (!std::filesystem::exists(existing, ec))
         return true;
-    return MessageDlg(AnsiFileName(ExtractFileName(path)) + " already exists.\r\nDo you want to replace it?",
+    return MessageDlg(AnsiFileName(ExtractFileName(existing)) + " already exists.\r\nDo you want to replace it?",
                       mtWarning, mbYesNo, caption, mbNo) == mrYes;
 }
 

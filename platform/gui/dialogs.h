@@ -144,6 +144,8 @@ bool CanShowDialogs();
 int DefaultMessageAnswer(TMsgDlgButtons buttons);
 
 // A modal message box; returns the TModalResult of the button chosen.
+// Long paths in the text may wrap; text copied from the box is the text as
+// given.
 // defaultButton (one of buttons) is the one Enter presses; a question that
 // would replace or destroy something names mbNo here.
 int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons,
@@ -165,12 +167,15 @@ struct TFileDialogParams {
 // Modal file dialogs; true when the user chose a file (params.FileName).
 // The save dialog adds DefaultExt to a name without an extension and then
 // asks whether to replace a file of that name (ConfirmReplace), so the
-// question is always about the file that will be written.
+// question is always about the file that will be written; a name that
+// differs from an existing file only in letter case is that file, asked
+// about and returned by its name on disk.
 bool PromptForOpenFile(TFileDialogParams& params);
 bool PromptForSaveFile(TFileDialogParams& params);
-// Whether the file path may be replaced: true when there is none, else
-// the question "<name> already exists. Do you want to replace it?"
-// (warning, Yes/No, captioned caption) answered Yes.
+// Whether the file path may be replaced: true when there is none (looked
+// up without regard to letter case), else the question "<name> already
+// exists. Do you want to replace it?" (warning, Yes/No, captioned caption,
+// the name as it is on disk) answered Yes.
 bool ConfirmReplace(const std::string& path, const std::string& caption = {});
 
 // The folder choice: folder is the preset on entry and the chosen folder

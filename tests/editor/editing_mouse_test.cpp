@@ -347,6 +347,22 @@ TEST_F(MouseTest, CursorEditsMoveTheCursorAndCentreTheViewOrSayWhy)
     QLocale::setDefault(before);
 }
 
+// Typing X, then Y, keeps X as typed; a field left as shown keeps every digit.
+TEST_F(MouseTest, CursorFieldsKeepTheWholeValue)
+{
+    auto enter = [](QLineEdit* field, const char* text) { field->setText(text), QTest::keyClick(field, Qt::Key_Return); };
+    for (const auto& [typed, x] : {std::pair{"12345.678", 12345.678}, {"0.12345", 0.12345}, {"-98765.4321", -98765.4321}}) {
+        enter(Frame->EdXOffset, typed);
+        enter(Frame->EdYOffset, "7.5");
+        EXPECT_EQ(Frame->EdXOffset->text(), typed);
+        EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(x, 7.5)) << typed;
+    }
+    CurrentSituation.Cursor = MakeWorldPoint(1.23456789, 2); // as the mouse puts it
+    Frame->RefreshView();
+    QTest::keyClick(Frame->EdYOffset, Qt::Key_Return);
+    EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(1.23456789, 2));
+}
+
 TEST_F(MouseTest, ZoomBarSetsTheScale)
 {
     Frame->tbZoom->setValue(7);

@@ -22,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -375,6 +377,38 @@ TEST_F(ExportDialogTest, ThePageSaysCompletedOnlyOnceTheRouteIsWritten)
     EXPECT_EQ(Bytes(route), Bytes(Golden("siding.csv")));
     EXPECT_TRUE(says("texport_completed"));
     EXPECT_FALSE(Form->isVisible());
+}
+
+// Finish replaces a route file unasked only while it is exactly the file
+// this window wrote for the project: after an edit by hand, another file in
+// its place or another project's export it asks, and No keeps the file.
+TEST_F(ExportDialogTest, ARouteFileChangedSinceThisWindowWroteItIsKeptUnlessTheUserSays)
+{
+    const std::string route = Bve + "/railway/route/route/route.csv";
+    auto Later = [](const std::string& file) { return fs::last_write_time(file) + std::chrono::seconds(1); };
+    TVLProject other;
+    const std::function<void()> changes[] = {
+        [] {},
+        [&] { std::fstream(route, std::ios::in | std::ios::out) << "X", fs::last_write_time(route, Later(route)); },
+        [&] { fs::copy_file(route, route + ".new"), fs::rename(route + ".new", route); },
+        [&] { other.LoadFromFile(Golden("siding.vlp")), Form->Project = &other; },
+    };
+    ExportSiding();
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        for (const int answer : {mrYes, mrNo}) {
+            if (answer == mrNo)
+                changes[i]();
+            Form->show();
+            Choose("train", "route", "route");
+            Form->ExportBtn->click();
+            Requests.clear();
+            Answer = [answer](const TDialogRequest&) { return TDialogAnswer{answer, {}}; };
+            Form->bCloseClick();
+        }
+        EXPECT_EQ(CountMessages("route.csv already exists.\r\nDo you want to replace it?"), i > 0 ? 1 : 0) << i;
+        EXPECT_EQ(Form->RouteWritten, i == 0) << i;
+        Form->Project = &Project;
+    }
 }
 
 TEST_F(ExportDialogTest, SimulatorNotFoundIsSaid)

@@ -9,7 +9,9 @@
 #include "editor/formexport.h"
 #include "editor/formstations.h"
 #include "editor/formmain.h"
+#include "editor/formobjects.h"
 #include "editor/formprojectproperties.h"
+#include "editor/formroutedefinitions.h"
 #include "editor/formwelcome.h"
 #include "editor/frmeditor.h"
 #include "editor/vclwidgets.h"
@@ -340,6 +342,25 @@ TEST_F(FormMainTest, SaveAsAppendsTheExtensionUnlessTheNameHoldsIt)
     EXPECT_EQ(Frame()->Project->FileName, Program + "keep.VLP.old");
 }
 
+// A name that differs from a project only in letter case is that project:
+// Save as asks about it by its own name, and writes it under that name.
+TEST_F(FormMainTest, SaveAsOfANameDifferingInCaseOnlyAsksAboutTheFileItReplaces)
+{
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
+    const std::string before = FileBytes("hill.vlp");
+    Frame()->Project->ProjectName = "Changed";
+    for (const char* typed : {"HILL", "Hill.vlp", "hill.VLP"}) {
+        AnswerWith(Program + typed, mrNo);
+        Main()->MenuSaveAsClick();
+        EXPECT_EQ(FileBytes("hill.vlp"), before) << typed;
+    }
+    EXPECT_EQ(CountMessages("hill.vlp already exists.\r\nDo you want to replace it?"), 3);
+    AnswerWith(Program + "Hill.vlp", mrYes);
+    Main()->MenuSaveAsClick();
+    EXPECT_EQ(Frame()->Project->FileName, Program + "hill.vlp");
+    EXPECT_NE(FileBytes("hill.vlp"), before);
+}
+
 // Another editor saved the file since it was opened here: Save asks, and
 // No keeps both that file and the open project.
 TEST_F(FormMainTest, SaveAsksBeforeReplacingAFileChangedSinceItWasLoaded)
@@ -525,6 +546,47 @@ TEST_F(FormMainTest, CtrlPOpensTheProjectPropertiesAndAddsNothing)
     }
     EXPECT_EQ(project->Points.Count(), 2);
     EXPECT_EQ(project->Connections.Count(), 1);
+}
+
+// The menu's keys work while a tool window is the active window, and in
+// the cursor's fields: Ctrl+S saves, Ctrl+E opens the export.
+TEST_F(FormMainTest, MenuKeysWorkFromEveryToolWindowAndTheCursorFields)
+{
+    CreateForm(FormExport);
+    CreateForm(FormObjects);
+    CreateForm(FormStations);
+    CreateForm(FormRouteDefinitions);
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main())); // the start-up dialogue has run
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "hill.vlp"));
+    Frame()->Project->RouteDefinitions.Add(std::make_unique<TVLRouteDefinition>());
+    int exports = 0;
+    for (QWidget* window : std::initializer_list<QWidget*>{FormObjects, FormStations, FormRouteDefinitions, Main()}) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* focus = window == Main() ? Frame()->EdXOffset : window;
+        focus->setFocus();
+        const TFileStamp before = FileStampOf(Program + "hill.vlp"); // each save writes a new file
+        QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_NE(FileStampOf(Program + "hill.vlp"), before) << window->objectName().toStdString();
+        QTest::keyClick(focus, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(ModalWindowsShown("FormExport"), ++exports);
+        window->hide();
+    }
+}
+
+// A file whose load left lines out says so on opening, naming the lines
+// and that saving drops them.
+TEST_F(FormMainTest, OpeningAFileWhoseLinesWereLeftOutNamesThem)
+{
+    PutFile("cut.vlp", "projectname=Cut\r\npoint1=1,0.00000,0.00000\r\npoint2=2,25.00000,0.00000\r\n"
+                       "conn1=1,1,2,0,80\r\nconn2=2,2,9,0,80\r\nstation1=A,1=1\r\nstation3=C,1=2\r\n");
+    ASSERT_TRUE(Main()->OpenProjectFile(Program + "cut.vlp"));
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Text, GetMessageText("tmain_lines_left_out") + Program + "cut.vlp\r\n" +
+                                    "line 5: conn2=2,2,9,0,80\r\nline 7: station3=C,1=2\r\n" +
+                                    GetMessageText("tmain_left_out_saving"));
 }
 
 TEST_F(FormMainTest, ClosingTheWindowAsksAndCancelKeepsTheProject)

@@ -105,6 +105,8 @@ TEST_F(WizardTest, PagesAndButtons)
     w->Next->click();
     EXPECT_EQ(w->ActivePage(), 1);
     EXPECT_FALSE(w->Back->isHidden());
+    w->Proj_Name->setText("Hill line");
+    w->Proj_Author->setText("Ann");
     w->Next->click();
     EXPECT_EQ(w->ActivePage(), 2);
     EXPECT_EQ(w->Next->text(), "&Next >");
@@ -150,18 +152,16 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePageAndTexts)
     EXPECT_EQ(FormMain->FrmEditor->Project, nullptr);
 }
 
-TEST_F(WizardTest, FinishNeedsProjectNameAndAuthor)
+TEST_F(WizardTest, ThePageOfTheNamesNeedsBothBeforeItIsLeft)
 {
     CreateProj_Wizard->show();
     GoToLastPage();
-    CreateProj_Wizard->Next->click();
-    EXPECT_EQ(CountMessageKey("twizard_no_prjname"), 1);
-    EXPECT_TRUE(CreateProj_Wizard->isVisible());
+    EXPECT_EQ(CountMessageKey("twizard_no_prjname"), 2);
     CreateProj_Wizard->Proj_Name->setText("Hill line");
     CreateProj_Wizard->Next->click();
     EXPECT_EQ(CountMessageKey("twizard_no_name"), 1);
     EXPECT_TRUE(CreateProj_Wizard->isVisible());
-    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 3);
+    EXPECT_EQ(CreateProj_Wizard->ActivePage(), 1);
     EXPECT_EQ(FormMain->FrmEditor->Project, nullptr);
     for (const auto& r : RequestsOf(TDialogKind::MessageBox))
         EXPECT_EQ(r.MsgType, mtWarning);

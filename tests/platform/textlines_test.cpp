@@ -142,3 +142,23 @@ TEST(TextLines, WritesGoThroughLinksAndArriveWholeOrNotAtAll)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // real/, the link
     fs::remove_all(dir);
 }
+
+// A new file gets the mode the umask leaves, a replaced one keeps its own;
+// a name near the longest a folder takes is written too.
+TEST(TextLines, NewFilesFollowTheUmask)
+{
+    fs::path dir = fs::temp_directory_path() / ("vl_umask_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "new.vlp").string(), longName = (dir / std::string(250, 'n')).string();
+    struct stat st {};
+    const mode_t before = ::umask(077);
+    EXPECT_TRUE(SaveLines(file, {"new"}) && ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0777) == 0600);
+    ::umask(022);
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_TRUE(SaveLines(file, {"again"}) && CopyFile(file, longName, false));
+    ::umask(before);
+    EXPECT_TRUE(::stat(file.c_str(), &st) == 0 && (st.st_mode & 0777) == 0740);
+    EXPECT_TRUE(::stat(longName.c_str(), &st) == 0 && (st.st_mode & 0777) == 0740);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    fs::remove_all(dir);
+}

@@ -216,6 +216,24 @@ TEST_F(StationSigns, WideNameStartsLeftOfThePicture)
     EXPECT_TRUE(hasText(255) || hasText(254));
 }
 
+// Accents stay inside the frame in every style: an umlaut's dots show, and
+// no letter lies under the blue frame of "Epoch IV/V" (rows 0-2, 29-31).
+TEST_F(StationSigns, CapitalUmlautsStandInsideTheFrame)
+{
+    for (int style = 0; style < 3; ++style) {
+        TFormStationsigns form;
+        form.cbStyle->setCurrentIndex(style);
+        form.cbStyleClick();
+        form.edBfName->setText(QString::fromUtf8("Mühlental Süd"));
+        const QImage dotted = form.Picture;
+        form.edBfName->setText("Muhlental Sud");
+        EXPECT_NE(dotted, form.Picture) << style;
+        for (int y : {0, 1, 2, 29, 30, 31})
+            for (int x = 0; x < 256 && style == 1; ++x)
+                ASSERT_NE(PixelColour(dotted, x, y), 0u) << x << "," << y;
+    }
+}
+
 TEST_F(StationSigns, BackgroundColourFromTheDialog)
 {
     TFormStationsigns form;

@@ -59,14 +59,20 @@ bool CheckBlockFits(const TBlockHeader& H, const std::string& Password, bool& Fa
 // is skipped or the cipher fails.
 bool SettlePassword(TBlockItemReader& R, const TBlockHeader& H, bool& Failed)
 {
-    // Every try pays for this once: guessing passwords stays slow.
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(R.SlowdownMs)) {
-        uint8_t copy[16];
-        std::memcpy(copy, H.Check, 16);
-        DecipherItemBuffer(H.Cipher, R.Password, copy, 16);
-    }
+    // Every password pays for this before its first test: guessing
+    // passwords stays slow, while an archive of many items costs one wait
+    // for each password given, not one for each item.
+    std::unordered_set<std::string> waitedHere;
+    std::unordered_set<std::string>& waited = R.Waited ? *R.Waited : waitedHere;
     for (;;) {
+        if (waited.insert(R.Password).second) {
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(R.SlowdownMs)) {
+                uint8_t copy[16];
+                std::memcpy(copy, H.Check, 16);
+                DecipherItemBuffer(H.Cipher, R.Password, copy, 16);
+            }
+        }
         if (CheckBlockFits(H, R.Password, Failed))
             return true;
         if (Failed)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 class TZAStream;
 
@@ -25,9 +26,13 @@ struct TBlockItemReader {
     // Called before each block with the archive position and size; setting
     // Cancel stops the item (which then counts as read).
     std::function<void(double Done, double Total, bool& Cancel)> OnProgress;
-    // How long the check block is deciphered over and over before the first
-    // password test, which slows every password guess down.
+    // How long the check block is deciphered over and over before a
+    // password is first tested, which slows every password guess down.
     int SlowdownMs = 256;
+    // The passwords that have already waited so (those tried on earlier
+    // items of the archive): they are tested at once. Without it every
+    // item waits again for its first password.
+    std::unordered_set<std::string>* Waited = nullptr;
     // Largest uncompressed block accepted; a header that asks for more is
     // treated as damaged instead of allocating it.
     uint32_t MaxBlockSize = 256u << 20;

@@ -55,6 +55,8 @@ struct FoundEntry {
     std::string Ansi; // as the archive will name it
     uint32_t Attr = 0;
     int32_t Age = -1; // DOS date-time of the last change
+    dev_t Dev = 0;
+    ino_t Ino = 0;
     bool IsFolder() const { return (Attr & faDirectory) != 0; }
 };
 
@@ -90,6 +92,8 @@ std::vector<FoundEntry> ListFolder(const std::string& folder)
         e.Attr = uint32_t(ZAFileAttrAndAgeOf(st, e.Age));
         e.Name = name;
         e.Ansi = AnsiFileName(e.Name);
+        e.Dev = st.st_dev;
+        e.Ino = st.st_ino;
         if (e.Name[0] == '.')
             e.Attr |= faHidden;
         entries.push_back(std::move(e));
@@ -137,23 +141,49 @@ class TDiskScan {
 public:
     TDiskScan(TZABaseArchiver& za, uint16_t searchAttr, bool move, const TStrings& exclusions)
         : Za(za), SearchAttr(searchAttr), Move(move), Exclusions(NativeMasks(exclusions)),
-          NoCompression(NativeMasks(za.NoCompressionMasks)) {}
+          NoCompression(NativeMasks(za.NoCompressionMasks))
+    {
+        // The archive being written may lie in the folder being added: it
+        // is no file of the folder's (it would go in as whatever it held at
+        // the start, an empty file mostly).
+        struct stat st;
+        const auto* file = dynamic_cast<const TZAFileStream*>(za.ArchiveStream());
+        if (file && ::fstat(file->Handle(), &st) == 0) {
+            ArchiveDev = st.st_dev;
+            ArchiveIno = st.st_ino;
+        }
+    }
 
     // Scans for the files of a mask, a folder name below folder or a path.
+    // A mask that finds nothing fails as a file would: nothing was added.
     void Scan(const std::string& folder, const std::string& mask, bool recurse)
     {
         std::string path;
         bool relative = false;
         Za.ResolveMaskPath(mask, folder, path, relative);
-        ScanFolder(ExtractFilePath(path), ExtractFileName(path), recurse, false);
+        const std::size_t foundBefore = Found;
+        // A mask ending in a separator ("src/", as shell completion types
+        // it) names folders: each with everything below it. "." is the
+        // folder itself.
+        const bool folders = path.size() > 1 && path.back() == '/';
+        if (folders)
+            path.pop_back();
+        const std::string dir = ExtractFilePath(path), name = ExtractFileName(path);
+        if (folders && name == ".")
+            ScanFolder(dir, "*.*", recurse, false);
+        else
+            ScanFolder(dir, name, recurse, false, folders);
+        if (Found == foundBefore)
+            Fail(EZAException(ZAErrNothingMatched, &Za, {mask, folder}), mask);
     }
 
 private:
     // dir ends in a separator; pattern is the name part of the mask. Below
     // the first folder every path is put together from names found on disk,
     // as they stand: outside tells that one of the folders on the way has a
-    // name that leads outside.
-    void ScanFolder(const std::string& dir, const std::string& pattern, bool recurse, bool outside)
+    // name that leads outside. foldersOnly: the pattern names folders only.
+    void ScanFolder(const std::string& dir, const std::string& pattern, bool recurse, bool outside,
+                    bool foldersOnly = false)
     {
         const std::string path = dir + pattern;
         const std::string ansiPattern = AnsiFileName(pattern);
@@ -161,10 +191,11 @@ private:
 
         const uint32_t fileAttr = SearchAttr & ~faDirectory;
         for (const FoundEntry& e : entries)
-            if (!e.IsFolder() && AttributesPass(e.Attr, fileAttr) && SearchMatches(e.Ansi, ansiPattern))
+            if (!foldersOnly && !e.IsFolder() && AttributesPass(e.Attr, fileAttr) &&
+                SearchMatches(e.Ansi, ansiPattern) && (e.Ino != ArchiveIno || e.Dev != ArchiveDev))
                 CheckFoundFile(e, dir, outside);
 
-        if (!(SearchAttr & faDirectory) && !recurse)
+        if (!(SearchAttr & faDirectory) && !recurse && !foldersOnly)
             return;
         // "*" and "*.*" take every folder, as they take every file; the bare
         // mask test would pass over folders without a dot.
@@ -174,6 +205,16 @@ private:
                 continue;
             const std::string sub = dir + e.Name + '/';
             const bool subOutside = outside || LeadsOutside(e.Name);
+            if (foldersOnly) {
+                if (!SearchMatches(e.Ansi, ansiPattern))
+                    continue;
+                if (SearchAttr & faDirectory)
+                    CheckFoundFile(e, dir, outside);
+                else
+                    ++Found;
+                ScanFolder(sub, "*.*", recurse || (SearchAttr & faDirectory), subOutside);
+                continue;
+            }
             if ((SearchAttr & faDirectory) && (all || FileNameMatchesMask(dir + e.Name, path))) {
                 CheckFoundFile(e, dir, outside);
                 ScanFolder(sub, "*.*", true, subOutside);
@@ -186,6 +227,7 @@ private:
 
     void CheckFoundFile(const FoundEntry& e, const std::string& folder, bool outside)
     {
+        ++Found;
         std::string fullName = folder + e.Name;
         if (e.IsFolder())
             fullName += '/';
@@ -193,21 +235,21 @@ private:
             if (Za.FileFitsMask(fullName, mask, e.IsFolder()))
                 return;
         if (outside || LeadsOutside(e.Name))
-            Refuse(fullName);
+            Fail(EZAException(ZAErrUnsafeName, &Za, {"File", fullName, ZAUnsafeAdded, "added"}), fullName);
         else
             AddFoundFile(fullName, e);
     }
 
-    // Refuses a file as an item error (the others are added); without a
-    // failure handler, or when it aborts, the whole add fails.
-    void Refuse(const std::string& fullName)
+    // A file (or mask) that is not added fails as an item error, and the
+    // others are added; without a failure handler, or when it aborts, the
+    // whole add fails.
+    void Fail(const EZAException& e, const std::string& name)
     {
-        const TZAProcessOperation op = Move ? poMove : poAdd;
-        const EZAException e(ZAErrUnsafeName, &Za, {"File", fullName, ZAUnsafeAdded, "added"});
         if (!Za.OnProcessFileFailure)
             throw e;
         TZAAction action = faSkip;
-        Za.DoProcessFileFailure(AnsiFileName(fullName), op, action, e.what(), e.NativeError, e.ErrorCode);
+        Za.DoProcessFileFailure(AnsiFileName(name), Move ? poMove : poAdd, action, e.what(), e.NativeError,
+                                e.ErrorCode);
         if (action == faAbort)
             throw e;
     }
@@ -220,7 +262,14 @@ private:
         if (!confirm)
             return;
         const TZADiskInfo known{int32_t(e.Attr & ~faHidden), e.Age};
-        const int32_t index = Za.AddOrReplaceDiskFile(fullName, true, &known);
+        int32_t index = -1;
+        try {
+            index = Za.AddOrReplaceDiskFile(fullName, true, &known);
+        } catch (const EZAException& failure) {
+            if (failure.NativeError != ZAErrSameItem)
+                throw;
+            Fail(failure, fullName);
+        }
         if (index < 0)
             return;
         TDirItem& item = Za.DirManager()->Directory().GetItemPtr(index);
@@ -241,6 +290,10 @@ private:
     bool Move;
     const TStrings Exclusions;
     const TStrings NoCompression;
+    dev_t ArchiveDev = 0;
+    ino_t ArchiveIno = 0;
+    // Entries the masks found so far (excluded ones too).
+    std::size_t Found = 0;
 };
 
 std::string CurrentFolderPath() { return ExpandFileNameRelative("", ""); }

@@ -198,6 +198,7 @@ void TZABaseArchiver::CloseArchive()
     }
     FActive = false;
     FUpdateCount = 0;
+    FWaitedPasswords.clear();
     FManager.reset();
     FStream.reset();
     if (drop)

@@ -121,8 +121,9 @@ public:
     void SetActive(bool value);
 
     std::string Password;
-    // How long each attempt at an encrypted item of the block format waits
-    // before the password is tried, so that guessing passwords stays slow.
+    // How long each password waits before it is first tried on an encrypted
+    // item of the block format, so that guessing passwords stays slow. A
+    // password waits once in an open archive, not again for each item.
     int PasswordDelayMs = 256;
     std::string FileName;
     std::string BaseDir;
@@ -263,6 +264,10 @@ protected:
 private:
     bool ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Crc, uint64_t& Written);
     void CheckFolderHoldsNoData(int32_t Index);
+    // Checks the item's local header against the directory (there, naming
+    // the item alike, its data inside the archive) and returns where its
+    // data begin; LocalExtra gets the local extra field's length.
+    int64_t ItemDataStart(int32_t Index, uint16_t* LocalExtra = nullptr);
     // Whether an existing target may be replaced by the item of header h
     // (ReplaceReadOnly, OverwriteMode; omPrompt asks).
     bool MayReplaceFile(const TZACentralHeader& h, const std::string& Name, std::string& Target);
@@ -312,10 +317,10 @@ private:
         void Close();
         ~TFolderHandle() { Close(); }
     } FFolderHandle;
-    // The mode a newly created file has.
-    int FNewFileMode = -1;
     // The current folder while a disk scan runs (it stays put meanwhile).
     std::string FScanFolder;
+    // Passwords that have waited their delay in the open archive.
+    std::unordered_set<std::string> FWaitedPasswords;
     // The file the item in hand is extracted to, for messages.
     std::string FTargetName;
 

@@ -41,6 +41,15 @@ uint8_t RandomByte()
     return static_cast<uint8_t>(gen() & 0xFF);
 }
 
+// The disk file an item is read from. A found file is read by the name it
+// has, never by one worked out of it.
+std::string DiskPathOf(const std::string& FileName, const std::string& Folder, const TZADiskInfo* Known)
+{
+    if (!Known)
+        return ExpandFileNameRelative(Folder, FileName);
+    return FileName[0] == '/' ? FileName : DirWithBackslash(Folder) + FileName;
+}
+
 void BuildLocalHeader(unsigned char* p, const TZACentralHeader& c)
 {
     ZAPut32(p, ZALocalHeaderSig);
@@ -77,10 +86,7 @@ void TZABaseArchiver::InitDirItemIn(int32_t Index, const std::string& FileName, 
     std::string stored = AnsiFileName(storedDisk);
     if (stored.empty())
         return;
-    // A found file is read by the name it has, never by one worked out of it.
-    std::string disk = !Known                ? ExpandFileNameRelative(Folder, FileName)
-                       : FileName[0] == '/' ? FileName
-                                            : DirWithBackslash(Folder) + FileName;
+    const std::string disk = DiskPathOf(FileName, Folder, Known);
     int32_t age = -1;
     int32_t attr = -1;
     if (Known && UseFileInfo) {
@@ -172,6 +178,20 @@ int32_t TZABaseArchiver::AddOrReplaceDiskFile(const std::string& FileName, bool 
     const int32_t existing = dir.IndexOfKey(ZANameKeyOfDisk(storedDisk));
     if (existing >= 0) {
         int32_t index = existing;
+        // Another file that this same update put in already (names that
+        // differ only in letter case, "\" for "/"): the archive keeps one
+        // item of the name, and the other file must not vanish without a
+        // word. Folders that differ so are one folder, as on Windows: the
+        // first one's item stays.
+        const TDirItem& have = dir.GetItemPtr(index);
+        if (have.Changed && !have.DiskFileName.empty()) {
+            const std::string disk = DiskPathOf(FileName, folder, Known);
+            std::error_code ec;
+            if (have.IsFolder() && (Known ? (Known->Attr & faDirectory) != 0 : DirectoryExists(disk)))
+                return -1;
+            if (!std::filesystem::equivalent(disk, have.DiskFileName, ec))
+                throw EZAException(ZAErrSameItem, this, {disk, have.StoredName, have.DiskFileName});
+        }
         bool confirm = false;
         const int32_t itemAge = int32_t(dir.GetItemPtr(index).CentralDir.DosDateTime());
         switch (Options.OverwriteMode) {

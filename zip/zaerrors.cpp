@@ -50,6 +50,8 @@ const char* const ZAErrorMessages[] = {
     "Not enough memory for \"%s\"",
     "Item \"%s\": its local header gives it another name (damaged archive)",
     "Item \"%s\" is a folder but holds data (damaged archive)",
+    "File \"%s\" is not added: item \"%s\" holds \"%s\" already (names in an archive differ in more than letter case)",
+    "Nothing to add: no file matches \"%s\" in \"%s\"",
 };
 
 const char* const ZAUnsafeOutside = "leads outside the target folder";
@@ -68,7 +70,7 @@ const TZAErrorPair ZAErrorTable[] = {
     {ZAErrZip64, 25},    {ZAErrOverlap, 26},      {ZAErrMethod, 27},       {ZAErrAes, 28},
     {ZAErrCountMismatch, 29}, {ZAErrSameTarget, 30},  {ZAErrRebuilt, 31},      {ZAErrWrite, 32},
     {ZAErrLocalHeader, 33},   {ZAErrDataOutside, 34}, {ZAErrNoPassword, 35},   {ZAErrNoMemory, 36},
-    {ZAErrNameMismatch, 37},  {ZAErrFolderData, 38},
+    {ZAErrNameMismatch, 37},  {ZAErrFolderData, 38},  {ZAErrSameItem, 39},    {ZAErrNothingMatched, 40},
 };
 const int ZAErrorTableCount = sizeof(ZAErrorTable) / sizeof(ZAErrorTable[0]);
 

@@ -89,6 +89,12 @@ constexpr int32_t ZAErrNoMemory = 54;
 // folder item that holds data: argument the item name.
 constexpr int32_t ZAErrNameMismatch = 55;
 constexpr int32_t ZAErrFolderData = 56;
+// Two files of one add that the archive names alike (names that differ only
+// in letter case, "\" in a disk name for "/"): the later one is not added.
+// Arguments: its disk name, the item name, the disk file the item holds.
+constexpr int32_t ZAErrSameItem = 57;
+// A mask of an add that finds nothing: the mask and the folder searched.
+constexpr int32_t ZAErrNothingMatched = 58;
 
 // The reasons of ZAErrUnsafeName.
 extern const char* const ZAUnsafeOutside;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <signal.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -119,6 +120,20 @@ void RemoveStaleTemporaries(const std::string& folder)
         if (fs::is_regular_file(it->symlink_status(sec)))
             fs::remove(it->path(), sec);
     }
+}
+
+// The folder part of an item's name as the disk takes it: "." and empty
+// parts name no folder of their own ("d/./x" and "d//x" lie in "d/"), so
+// such an item meets the one named plainly as the same file.
+std::string FolderPartOf(const std::string& name)
+{
+    std::string folder;
+    for (std::size_t start = 0, end; (end = name.find('/', start)) != std::string::npos; start = end + 1) {
+        const std::string_view part(name.data() + start, end - start);
+        if (!part.empty() && part != ".")
+            folder.append(part).push_back('/');
+    }
+    return folder;
 }
 
 // Control characters (a newline, an escape) in a name: Windows refuses them
@@ -276,8 +291,6 @@ void TZABaseArchiver::ProcessMarked(TZAProcessOperation Operation)
     FFolderCase.clear();
     FLastFolder = {};
     FFolderHandle.Close();
-    if (Operation == poExtract)
-        FNewFileMode = ZANewFileMode();
     for (int32_t i = 0; i < dir.GetCount(); ++i)
         if (dir.GetItemPtr(i).Selected)
             ++FItemsToDo;
@@ -380,10 +393,17 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
         throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeEmpty, "extracted"});
     if (HasControlCharacters(name))
         throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeControl, "extracted"});
-    // The directory's name ends at a zero byte; what stands behind it
-    // ("safe.txt\0/../../x") is no file name that the item may be given.
-    if (item.ArchiveName.find('\0') != std::string::npos)
+    // The directory's name ends at a zero byte. Zeros at the very end are
+    // only its end (some writers count the C string's end in the length),
+    // but what stands behind a zero ("safe.txt\0/../../x") is no file name
+    // that the item may be given.
+    if (const std::size_t zero = item.ArchiveName.find('\0');
+        zero != std::string::npos && item.ArchiveName.find_first_not_of('\0', zero) != std::string::npos)
         throw EZAException(ZAErrUnsafeName, this, {"Item", item.ArchiveName, ZAUnsafeControl, "extracted"});
+    // A folder item is checked as a file is before anything is made of it:
+    // a folder named otherwise in its local header is a damaged archive.
+    if (item.IsFolder())
+        CheckFolderHoldsNoData(Index);
     std::string folder;
     if (Options.CreateDirs) {
         // Never followed: the file would land outside the target folder.
@@ -393,7 +413,7 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
         // Folders match without regard to letter case, as the names in the
         // archive were made on Windows: "DIR/x" and "dir/y" share one folder.
         // Items mostly come folder by folder: the last one is kept at hand.
-        std::string wanted = base + ExtractFilePath(name);
+        std::string wanted = base + FolderPartOf(name);
         if (wanted != FLastFolder.first) {
             auto known = FFolderCase.find(wanted);
             if (known == FFolderCase.end()) {
@@ -420,10 +440,8 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
             throw EZAException(ZAErrUnsafeName, this, {"Item", Name, ZAUnsafeOutside, "extracted"});
         folder = base;
     }
-    if (item.IsFolder()) {
-        CheckFolderHoldsNoData(Index);
+    if (item.IsFolder())
         return;
-    }
 
     std::string target = folder + name;
     // A file that does not exist yet is created in its place at once (and
@@ -488,7 +506,7 @@ void TZABaseArchiver::ExtractItemToFile(int32_t Index, const std::string& Name, 
     // (a link to a file elsewhere stays as it is and is simply replaced).
     ZAFileSetDateDosFd(out->Handle(), h.DosDateTime());
     if (Options.SetAttributes)
-        ZAFileSetAttrFd(out->Handle(), h.ExternalAttributes, FNewFileMode);
+        ZAFileSetAttrFd(out->Handle(), h.ExternalAttributes);
     out.reset();
     if (!temp.empty() && std::rename(temp.c_str(), target.c_str()) != 0) {
         ::DeleteFile(temp);
@@ -535,7 +553,11 @@ void TZABaseArchiver::CheckFolderHoldsNoData(int32_t Index)
     const TDirItem& item = Item(Index);
     if (item.CentralDir.UncompressedSize != 0)
         throw EZAException(ZAErrFolderData, this, {item.StoredName});
-    if (item.CentralDir.CompressedSize == 0)
+    ItemDataStart(Index);
+    // Only stored and deflated data can be looked into here; under another
+    // method (Python's bzip2 and LZMA folders) the size 0 is all there is.
+    const uint16_t method = item.CentralDir.Method;
+    if (item.CentralDir.CompressedSize == 0 || (method != 0 && method != 8))
         return;
     TZADiscardStream none;
     try {
@@ -619,25 +641,8 @@ void TZABaseArchiver::ExtractItem(int32_t Index, TZAStream& Target)
     FWriteError = 0;
     FItemBytes = 0;
     const std::string& stored = FManager->Directory().GetItemPtr(Index).StoredName;
-    const int64_t size = archive.Size();
-    unsigned char local[ZALocalHeaderSize];
-    archive.Seek(h.LocalHeaderOffset);
-    if (int64_t(h.LocalHeaderOffset) + ZALocalHeaderSize > size || !archive.ReadExact(local, ZALocalHeaderSize) ||
-        ZAGet32(local) != ZALocalHeaderSig)
-        throw EZAException(ZAErrLocalHeader, this, {stored});
-    // The local header must name the item as the directory does: two names
-    // for one item are a damaged archive (or one made to show one name and
-    // extract under another).
-    const std::string central = ZAArchiveNameBytes(FManager->Directory().GetItemPtr(Index));
-    std::string localName(ZAGet16(local + 26), '\0');
-    if (!archive.ReadExact(localName.data(), int64_t(localName.size())) || localName != central)
-        throw EZAException(ZAErrNameMismatch, this, {stored});
-    const uint16_t localExtra = ZAGet16(local + 28);
-    const int64_t dataStart = int64_t(h.LocalHeaderOffset) + ZALocalHeaderSize + ZAGet16(local + 26) + localExtra;
-    // The item's data must lie inside the archive before anything is read or
-    // allocated for them.
-    if (dataStart + int64_t(h.CompressedSize) > size)
-        throw EZAException(ZAErrDataOutside, this, {stored});
+    uint16_t localExtra = 0;
+    const int64_t dataStart = ItemDataStart(Index, &localExtra);
     // Method 99 with its extra field is what other archivers write for AES.
     if (h.Method == 99 && HasAesExtra(archive, dataStart - localExtra, localExtra))
         throw EZAException(ZAErrAes, this, {stored});
@@ -659,6 +664,34 @@ void TZABaseArchiver::ExtractItem(int32_t Index, TZAStream& Target)
     bool passed = FSkip || (ok && written == h.UncompressedSize && crc == h.Crc32);
     if (!passed && !ExtractCorruptedFiles)
         throw EZAException(8, this);
+}
+
+int64_t TZABaseArchiver::ItemDataStart(int32_t Index, uint16_t* LocalExtra)
+{
+    const TDirItem& item = FManager->Directory().GetItemPtr(Index);
+    const TZACentralHeader& h = item.CentralDir;
+    TZAStream& archive = *FStream;
+    const int64_t size = archive.Size();
+    unsigned char local[ZALocalHeaderSize];
+    archive.Seek(h.LocalHeaderOffset);
+    if (int64_t(h.LocalHeaderOffset) + ZALocalHeaderSize > size || !archive.ReadExact(local, ZALocalHeaderSize) ||
+        ZAGet32(local) != ZALocalHeaderSig)
+        throw EZAException(ZAErrLocalHeader, this, {item.StoredName});
+    // The local header must name the item as the directory does: two names
+    // for one item are a damaged archive (or one made to show one name and
+    // extract under another).
+    std::string localName(ZAGet16(local + 26), '\0');
+    if (!archive.ReadExact(localName.data(), int64_t(localName.size())) || localName != ZAArchiveNameBytes(item))
+        throw EZAException(ZAErrNameMismatch, this, {item.StoredName});
+    const uint16_t localExtra = ZAGet16(local + 28);
+    if (LocalExtra)
+        *LocalExtra = localExtra;
+    const int64_t dataStart = int64_t(h.LocalHeaderOffset) + ZALocalHeaderSize + ZAGet16(local + 26) + localExtra;
+    // The item's data must lie inside the archive before anything is read or
+    // allocated for them.
+    if (dataStart + int64_t(h.CompressedSize) > size)
+        throw EZAException(ZAErrDataOutside, this, {item.StoredName});
+    return dataStart;
 }
 
 bool TZABaseArchiver::ReadZipData(int32_t Index, TZAStream& Target, uint32_t& Crc, uint64_t& Written)

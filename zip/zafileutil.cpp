@@ -45,25 +45,16 @@ bool ZAFileSetAttr(const std::string& path, uint32_t attributes)
     return ::stat(path.c_str(), &st) == 0 && ::chmod(path.c_str(), ModeWith(st.st_mode, attributes)) == 0;
 }
 
-bool ZAFileSetAttrFd(int fd, uint32_t attributes, int mode)
+bool ZAFileSetAttrFd(int fd, uint32_t attributes)
 {
+    if (!(attributes & faReadOnly))
+        return true;
     struct stat st;
-    if (mode < 0) {
-        if (::fstat(fd, &st) != 0)
-            return false;
-        mode = int(st.st_mode & 07777);
-    }
-    const mode_t wanted = ModeWith(mode_t(mode), attributes);
-    return wanted == mode_t(mode) || ::fchmod(fd, wanted) == 0;
-}
-
-int ZANewFileMode()
-{
-    // The umask can only be read by setting it; the programs set it nowhere
-    // else, and do so from one thread.
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return int(0666 & ~mask);
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = ModeWith(mode, attributes);
+    return wanted == mode || ::fchmod(fd, wanted) == 0;
 }
 
 uint32_t ZAUnixToDos(std::time_t t)

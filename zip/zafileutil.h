@@ -22,9 +22,9 @@ bool ZAFileSetDateDos(const std::string& path, uint32_t dosDateTime);
 uint32_t ZAUnixToDos(std::time_t t);
 std::time_t ZADosToUnix(uint32_t dosDateTime);
 uint32_t ZANowDos();
-// The same on an open file: never follows a name to somewhere else.
-// Mode: the file's mode when known (a file just created), else -1.
-bool ZAFileSetAttrFd(int fd, uint32_t attributes, int mode = -1);
-// The mode a file created with 0666 gets (the process's umask applied).
-int ZANewFileMode();
+// The same on a file just created, by its descriptor (never following a
+// name to somewhere else): a read-only item loses the write bits of the mode
+// the system gave the file (its umask, a default ACL of its folder); any
+// other keeps that mode as it is.
+bool ZAFileSetAttrFd(int fd, uint32_t attributes);
 bool ZAFileSetDateDosFd(int fd, uint32_t dosDateTime);

@@ -36,14 +36,15 @@ const char* const kPython =
     "        for f in sorted(files): z.write(os.path.join(root, f))\n"
     "' %A ";
 
-// Folders as zipfile's writestr("dir/", b"") puts them: in a deflated
-// archive an empty deflate stream of two bytes.
+// Folders as zipfile's writestr("dir/", b"") puts them by the method given
+// (files deflated): empty deflate (two bytes), bzip2 or LZMA streams.
 const char* const kPythonWritestr =
     "python3 -c 'import os, sys, zipfile\n"
-    "with zipfile.ZipFile(sys.argv[1], \"w\", int(sys.argv[2])) as z:\n"
+    "m = int(sys.argv[2])\n"
+    "with zipfile.ZipFile(sys.argv[1], \"w\", min(m, 8)) as z:\n"
     "    for root, dirs, files in os.walk(\".\"):\n"
     "        dirs.sort()\n"
-    "        if root != \".\": z.writestr(root[2:] + \"/\", b\"\")\n"
+    "        if root != \".\": z.writestr(root[2:] + \"/\", b\"\", m)\n"
     "        for f in sorted(files): z.write(os.path.join(root, f))\n"
     "' %A ";
 
@@ -62,6 +63,8 @@ const std::vector<ToolArchive>& Makers()
         {"python_deflated", "python3", std::string(kPython) + "8", "", true},
         {"python_writestr_stored", "python3", std::string(kPythonWritestr) + "0", "", true},
         {"python_writestr_deflated", "python3", std::string(kPythonWritestr) + "8", "", true},
+        {"python_writestr_bzip2", "python3", std::string(kPythonWritestr) + "12", "", true},
+        {"python_writestr_lzma", "python3", std::string(kPythonWritestr) + "14", "", true},
         {"7z_deflate", "7z", "7z a -tzip -bd %A . >/dev/null", "", false},
         {"7z_zipcrypto", "7z", "7z a -tzip -bd -mem=ZipCrypto -p'Gleis 7!' %A . >/dev/null", "Gleis 7!", false},
         {"bsdtar", "bsdtar", "bsdtar --format zip -cf %A .", "", false},

@@ -64,7 +64,7 @@ TEST(ZAErrors, TableMapsEveryClassicCode)
                               10, 1, 11, 9, 1, 11, 13, 14, 15, 5, 6, 6, 16, 12, 17, 18, 19, 20, 6, 21};
     for (int code = 0; code < 40; ++code)
         EXPECT_EQ(ZAErrorIndex(code), expected[code]) << code;
-    EXPECT_EQ(ZAErrorMessageCount, 39);
+    EXPECT_EQ(ZAErrorMessageCount, 41);
     EXPECT_STREQ(ZAErrorMessages[20], "Archive is open. You should close it beore performing this operation.");
 }
 

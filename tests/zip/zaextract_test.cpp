@@ -613,13 +613,22 @@ TEST(ZAExtract, NoItemIsDroppedOrMisnamedSilently)
     EXPECT_NE(messages[1].find("\"c.txt\": its local header gives it another name"), std::string::npos) << messages[1];
     EXPECT_NE(messages[2].find("\"esc\\x1B[2J.txt\" holds control characters"), std::string::npos) << messages[2];
     EXPECT_NE(messages[4].find("Item name \"\" is empty"), std::string::npos) << messages[4];
-    // Only the folder reached the disk.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d / "b"), {}), 1);
-    EXPECT_TRUE(std::filesystem::is_directory(d / "b/dir"));
-    // A zero byte would hide the rest of a name.
-    EXPECT_EQ(ExtractCodes(RawZip({{std::string("safe.txt\0/../../x", 17), 0, hello, Crc(hello), 5}}), d / "z"),
+    EXPECT_TRUE(std::filesystem::is_empty(d / "b"));
+    // A folder misnamed in its local header; "d/./x.txt" for "d/x.txt".
+    std::string folder =
+        RawZip({{"Railway/", 0, "", 0, 0}, {"d/x.txt", 0, hello, Crc(hello), 5}, {"d/./x.txt", 0, "", 0, 0}});
+    folder[folder.rfind("Railway/") + 5] = 'q';
+    EXPECT_EQ(ExtractCodes(folder, d / "m"), (std::vector<int32_t>{ZAErrNameMismatch, ZAErrSameTarget}));
+    EXPECT_EQ(ReadFile(d / "m/d/x.txt"), hello);
+    EXPECT_FALSE(Exists(d / "m/Railwqy"));
+    // A zero byte would hide the rest of a name; one at its very end only
+    // ends it.
+    EXPECT_EQ(ExtractCodes(RawZip({{std::string("safe.txt\0/../../x", 17), 0, hello, Crc(hello), 5},
+                                   {std::string("b.txt\0", 6), 0, hello, Crc(hello), 5}}),
+                           d / "z"),
               std::vector<int32_t>{ZAErrUnsafeName});
     EXPECT_FALSE(Exists(d / "z/safe.txt"));
+    EXPECT_EQ(ReadFile(d / "z/b.txt"), hello);
 }
 
 // A name ending in "/" with size 0 is a folder whatever its method and
@@ -701,5 +710,25 @@ TEST(ZAExtract, CaseOfFoldersAndAFullDisk)
     } catch (const EZAException& e) {
         EXPECT_EQ(e.NativeError, ZAErrWrite);
         EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+    }
+}
+
+// A read-only item loses the write bits of the mode the system gives a new
+// file, nothing more: the umask and a default ACL of the folder hold.
+TEST(ZAExtract, ReadOnlyItemsTakeTheModeTheSystemGives)
+{
+    ScratchDir d;
+    const std::string zip = RawZip({{"ro", 0, "r", Crc("r"), 1, faReadOnly}, {"rw", 0, "w", Crc("w"), 1}});
+    for (auto [acl, mask, ro, rw] : {std::tuple<std::string, mode_t, unsigned, unsigned>{"", 027, 0440, 0640},
+                                     {"u::rw,g::rw,o::-", 022, 0440, 0660}, {"u::rw,g::r,o::-", 077, 0440, 0640}}) {
+        const std::string out = d / std::to_string(mask);
+        std::filesystem::create_directories(out);
+        if (!acl.empty() && RunTool("setfacl -d -m " + acl + " " + out) != 0)
+            GTEST_SKIP() << "setfacl is missing, or this file system has no default ACLs";
+        const mode_t before = ::umask(mask);
+        EXPECT_TRUE(ExtractCodes(zip, out).empty());
+        ::umask(before);
+        EXPECT_EQ(unsigned(std::filesystem::status(out + "/ro").permissions()), ro) << acl;
+        EXPECT_EQ(unsigned(std::filesystem::status(out + "/rw").permissions()), rw) << acl;
     }
 }

@@ -545,4 +545,47 @@ TEST(ZAWriteItems, HeldBackWritesKeepTheFileSizeTrue)
     EXPECT_EQ(f->Size(), 10);
 }
 
+// What an add of mask below base into path comes to: the item names, then
+// "!<code>" for each file or mask reported not added.
+std::string AddReported(const std::string& path, const std::string& base, const std::string& mask,
+                        uint16_t attr = faAnyFile)
+{
+    TZipArchiver z;
+    z.FileName = path;
+    z.BaseDir = base;
+    std::string names, failed;
+    z.OnProcessFileFailure = [&](TZABaseArchiver&, const std::string&, TZAProcessOperation, int32_t native, int32_t,
+                                 const std::string&, TZAAction&) { failed += " !" + std::to_string(native); };
+    z.OpenArchive();
+    z.AddFiles(mask, attr, "");
+    for (int32_t i = 0; i < z.Count(); ++i)
+        names += (i ? " " : "") + z.Item(i).StoredName;
+    z.CloseArchive();
+    return names + failed;
+}
+
+// Files the archive names alike (letter case, "\" in a disk name) are one
+// item; each other one is reported (code 57), none dropped without a word.
+TEST(ZAAddFiles, FilesOfOneItemNameAreReported)
+{
+    ScratchDir d;
+    for (const std::string f : {"A.txt", "a.txt", "Sub/x.txt", "sub/x.txt", "a\\b.txt", "a/b.txt"})
+        WriteFile(d / ("t/" + f), f);
+    EXPECT_EQ(AddReported(d / "t.zip", d / "t", "*.*"), "A.txt a/b.txt a/ Sub/ Sub/x.txt !57 !57 !57");
+}
+
+// A mask ending in "/" names a folder; one that finds nothing fails (code
+// 58); the archive being written is no file of its own folder.
+TEST(ZAAddFiles, FolderMasksEmptyMatchesAndTheArchiveItself)
+{
+    ScratchDir d;
+    WriteFile(d / "src/one.txt", "1");
+    WriteFile(d / "src/d/two.txt", "2");
+    EXPECT_EQ(AddReported(d / "a.zip", d.Path, "src/"), "src/ src/one.txt src/d/ src/d/two.txt");
+    EXPECT_EQ(AddReported(d / "b.zip", d.Path, "src/", 47), "src/one.txt src/d/two.txt");
+    EXPECT_EQ(AddReported(d / "c.zip", d.Path, "nothing*"), " !58");
+    EXPECT_FALSE(Exists(d / "c.zip"));
+    EXPECT_EQ(AddReported(d / "src/self.zip", d / "src", "*"), "one.txt d/ d/two.txt");
+}
+
 } // namespace

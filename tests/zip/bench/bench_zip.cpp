@@ -18,13 +18,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "interop_support.h"
+#include "zip/blockdata.h"
+#include "zip/crypto/cipher.h"
 #include "zip/zaarchiver.h"
+#include "zip/zatradcrypt.h"
 
 namespace {
 
@@ -431,6 +435,69 @@ void BM_ComponentExtractManySmallFiles(benchmark::State& state)
         });
 }
 
+// An archive of count encrypted items of the engine's own block format (one
+// enciphered block of 2 KB each, all under one password), the way an
+// archive of that format comes: the test of all of them, with the password
+// right from the start.
+void BM_ComponentTestEncryptedBlockItems(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::string password = "Gleis 7";
+    ByteSource src(11);
+    std::string zip, dir;
+    for (int i = 0; i < count; ++i) {
+        const std::string data = src.Text(2048), name = "item" + std::to_string(i) + ".csv";
+        std::string item(BlockHeaderSize, '\0'), check = src.Random(16), block = data;
+        auto* h = reinterpret_cast<unsigned char*>(item.data());
+        ZAPut32(h, uint32_t(data.size()));
+        ZAPut32(h + 8, uint32_t(data.size()));
+        ZAPut32(h + 16, 1);
+        ZAPut32(h + 24, ZACrc32(0, check.data(), check.size()));
+        EncipherItemBuffer(0, password, check.data(), 16);
+        EncipherItemBuffer(0, password, block.data(), int32_t(block.size()));
+        item.replace(28, 16, check);
+        item += std::string("\0\0\0\0", 4) + block;
+        ZAPut32(reinterpret_cast<unsigned char*>(item.data()) + BlockHeaderSize, uint32_t(block.size()));
+        TZACentralHeader c;
+        c.Signature = ZACentralHeaderSig;
+        c.VersionMadeBy = c.VersionNeeded = 20;
+        c.Flags = 1;
+        c.Method = 99;
+        c.DosDate = 0x5B21;
+        c.Crc32 = ZACrc32(0, data.data(), data.size());
+        c.CompressedSize = uint32_t(item.size());
+        c.UncompressedSize = uint32_t(data.size());
+        c.NameLength = uint16_t(name.size());
+        c.ExternalAttributes = faArchive;
+        c.LocalHeaderOffset = uint32_t(zip.size());
+        unsigned char ch[ZACentralHeaderSize], local[ZALocalHeaderSize] = {};
+        c.Store(ch);
+        ZAPut32(local, ZALocalHeaderSig);
+        std::memcpy(local + 4, ch + 6, 24); // version needed to name length
+        zip += std::string(reinterpret_cast<char*>(local), ZALocalHeaderSize) + name + item;
+        dir += std::string(reinterpret_cast<char*>(ch), ZACentralHeaderSize) + name;
+    }
+    TZAEndRecord end;
+    end.EntriesThisDisk = end.TotalEntries = uint16_t(count);
+    end.DirectorySize = uint32_t(dir.size());
+    end.DirectoryOffset = uint32_t(zip.size());
+    unsigned char er[ZAEndRecordSize];
+    end.Store(er);
+    interop::TempFolder temp;
+    const fs::path archive = temp / "blocks.zip";
+    interop::WriteAll(archive, zip + dir + std::string(reinterpret_cast<char*>(er), ZAEndRecordSize));
+    for (auto _ : state) {
+        TZipArchiver za;
+        za.FileName = archive.string();
+        za.Password = password;
+        za.OpenArchiveWithMode(fmOpenRead | fmShareDenyNone);
+        za.TestFiles("*.*", faAnyFile, "");
+        za.CloseArchive();
+    }
+    state.counters["items"] = count;
+}
+
+BENCHMARK(BM_ComponentTestEncryptedBlockItems)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ComponentExtractManySmallFiles)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ComponentAddManySmallFiles)->Args({10000, 6})->Args({60000, 1})->Args({60000, 6})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ComponentCompress)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

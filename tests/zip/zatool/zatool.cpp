@@ -5,10 +5,12 @@
 //   zatool add|extract|test|list <archive> [files/dirs/masks...]
 //          [-p password] [-0..-9 level] [-C basedir] [-R]
 //
-// add      adds each argument (a file or folder name or a mask, relative to
-//          the base folder; "*.*" when none) with all attributes, all in one
-//          update: the archive is written once, and an argument that fails
-//          leaves it as it was
+// add      adds each argument (a file or folder name, "src/" as well, or a
+//          mask, relative to the base folder; "*.*" when none) with all
+//          attributes, all in one update: the archive is written once, and an
+//          argument that fails leaves it as it was. An argument that finds
+//          nothing, and a file the archive would name as another one (names
+//          that differ only in letter case), are reported as failed items
 // extract  extracts the items matching each mask ("*.*" when none) below the
 //          base folder, replacing existing files
 // test     checks the matching items by extracting them to temporary files

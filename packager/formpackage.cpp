@@ -3,6 +3,7 @@
 #include "packager/packageformat.h"
 #include "packager/packageroptions.h"
 
+#include "platform/codepage.h"
 #include "platform/gui/dialogs.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
@@ -51,11 +52,18 @@ void CheckInsidePath(const std::string& path, const char* what)
 
 const char NoFilesMessage[] = "The route has no files to package. No package was written.";
 
+// The builder's messages are UTF-8 (they name files on disk), while the
+// reason names a folder in ANSI, as the editor's messages do.
+std::string WhyNotWritten(const std::string& path, int error)
+{
+    return AnsiToUtf8(WriteErrorText(path, error));
+}
+
 void WriteTextFile(const std::string& fileName, const std::string& text)
 {
     if (!WriteFileAtomic(fileName, text)) {
         const int error = errno;
-        throw std::runtime_error("Cannot write file \"" + fileName + "\". " + WriteErrorText(fileName, error));
+        throw std::runtime_error("Cannot write file \"" + fileName + "\". " + WhyNotWritten(fileName, error));
     }
 }
 
@@ -226,7 +234,7 @@ void TFormPackage::Build(const std::string& RouteName, const std::string& Pictur
     if (!CopyFile(FRoot + "kalmiro/kalmiro", P, true)) {
         const int error = errno;
         throw std::runtime_error("Cannot copy the installer \"" + FRoot + "kalmiro/kalmiro\" to \"" + P + "\". " +
-                                 (FileExists(FRoot + "kalmiro/kalmiro") ? WriteErrorText(P, error)
+                                 (FileExists(FRoot + "kalmiro/kalmiro") ? WhyNotWritten(P, error)
                                                                         : std::string(std::strerror(error)) + "."));
     }
     JoinFiles(P, zipName, "0");
@@ -242,13 +250,13 @@ void TFormPackage::Build(const std::string& RouteName, const std::string& Pictur
     const std::string finished = LinkTarget(done + "/" + packageName);
     // An earlier package the user write-protected is kept as well.
     if (IsWriteProtected(finished))
-        throw std::runtime_error("Cannot write file \"" + finished + "\". " + WriteErrorText(finished, EACCES));
+        throw std::runtime_error("Cannot write file \"" + finished + "\". " + WhyNotWritten(finished, EACCES));
     if (::rename(P.c_str(), finished.c_str()) != 0) {
         const std::string part = finished + ".part";
         if (!CopyFile(P, part, false) || ::rename(part.c_str(), finished.c_str()) != 0) {
             const int error = errno;
             ::DeleteFile(part);
-            throw std::runtime_error("Cannot write file \"" + finished + "\". " + WriteErrorText(finished, error));
+            throw std::runtime_error("Cannot write file \"" + finished + "\". " + WhyNotWritten(finished, error));
         }
     }
     PackagePath = finished;

@@ -111,7 +111,7 @@ bool IsWriteProtected(const std::string& path);
 // Why writing path failed, errno being error, as a sentence for a message:
 // that the file is write-protected when it is, that its folder may not be
 // written to (naming it) when that is why, else the system's text ("No space
-// left on device.").
+// left on device."). The text is ANSI, as the editor's messages are.
 std::string WriteErrorText(const std::string& path, int error);
 // Writes all of data to fd: at its current position, or at offset At when
 // At is not negative. False on a write error (errno tells which).

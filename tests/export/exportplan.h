@@ -85,7 +85,20 @@ struct TPlan {
         return tracks;
     }
 
-    TVLRouteDefinition* Route(std::initializer_list<const TVLConnection*> tracks, const std::string& name = "Main")
+    // Tracks of one kind from FROM through each of POINTS in turn.
+    std::vector<const TVLConnection*> Tracks(TVLPoint* from, const std::vector<TWorldPoint>& points, int kind = 0)
+    {
+        std::vector<const TVLConnection*> tracks;
+        for (const TWorldPoint& p : points) {
+            TVLConnection* c = Track(from, Pt(p.X, p.Y));
+            c->TrackKind = static_cast<std::uint8_t>(kind);
+            tracks.push_back(c);
+            from = c->EndPoint;
+        }
+        return tracks;
+    }
+
+    TVLRouteDefinition* Route(const std::vector<const TVLConnection*>& tracks, const std::string& name = "Main")
     {
         auto* r = new TVLRouteDefinition();
         r->Id = Project.RouteDefinitions.Count() + 1;

@@ -197,15 +197,21 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
             // straight and the switches' own radius each change a block's
             // turn, and without the carry these changes add up along the
             // route. What the smallest radius cannot lay is carried on the way
-            // the plan turns. A fixed or switch track's blocks lay nothing of
-            // the plan: the block before one turns to its direction, by the
-            // radius that does so, not by 25 m steps nor held to the smallest.
+            // the plan turns. A diverging switch lays its own radius. A fixed
+            // track's or a straight switch's blocks lay nothing: the block
+            // before one turns to its direction, by the radius that does so,
+            // not by 25 m steps nor held to the smallest.
             const auto at = [&](int i) { return turned[static_cast<std::size_t>((i - StartIndex) * a + FLeadIn)]; };
-            const bool fixedNext = previous && next >= 0 && next < n && Route[next]->TrackKind >= 2;
+            const int nextKind = next >= 0 && next < n ? Route[next]->TrackKind : 0;
+            const bool fixedNext = previous && (nextKind == 2 || nextKind == 3 || nextKind == 5);
             const double target = at(fixedNext ? next : next - a);
-            double turn = previous ? target - planned + turnOwed : 0;
+            const double planTurn = previous ? target - planned : 0;
+            const double turn = previous ? planTurn + turnOwed : 0;
             planned = target;
-            int radius = RadiusOfTurn(turn);
+            // A rest of less than a quarter of a degree waits for a block the
+            // plan turns, rather than bend a straight block (as often as not
+            // the other way).
+            int radius = std::fabs(planTurn) < 0.05 && std::fabs(turn) < 0.25 ? 0 : RadiusOfTurn(turn);
             if (Smoothing)
                 radius = SmoothRadius(radius, fixedNext);
             switch (first->TrackKind) {

@@ -865,6 +865,19 @@ TStrings CheckAgainstThePlan(const TPlan& plan, const TVLExport_Mod& w)
     return CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 0, PlanEndOf(w));
 }
 
+// Routes the plan over TRACKS, with stations A and B on the first and the
+// last, and exports it from A to B (or back). False when the export stopped.
+bool ExportEndToEnd(TPlan& plan, TVLExport_Mod& w, const std::vector<const TVLConnection*>& tracks, bool back)
+{
+    plan.Route(tracks);
+    TVLStation* a = plan.Station("A", tracks.front());
+    TVLStation* b = plan.Station("B", tracks.back());
+    plan.Wire(w, back ? b : a, back ? a : b);
+    const bool done = w.Export("t", "sub", 0);
+    DumpIfAsked(plan);
+    return done;
+}
+
 } // namespace
 
 TEST(ExportMainTrack, ChainOfCurvedTracksIsOneBend)
@@ -906,13 +919,8 @@ TEST(ExportMainTrack, ChainOfCurvedTracksIsOneBend)
                         tracks.push_back(
                             plan.Tracks(tracks.back()->EndPoint, {{end.X + d * dx, end.Y + d * dy}}, d < 200 ? 2 : 0)
                                 .back());
-                    plan.Route(tracks);
-                    TVLStation* a = plan.Station("A", tracks.front());
-                    TVLStation* b = plan.Station("B", tracks.back());
                     TVLExport_Mod w(smoothing, plan.Services());
-                    plan.Wire(w, back ? b : a, back ? a : b);
-                    ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-                    DumpIfAsked(plan);
+                    ASSERT_TRUE(ExportEndToEnd(plan, w, tracks, back)) << plan.Dump();
                     for (double r : CurveRadii(plan))
                         EXPECT_TRUE(r * side * (back ? -1 : 1) >= 0 || std::fabs(r) > 10000) << r;
                     EXPECT_NEAR(*PlanEndOf(w).Turn, side * (back ? -42 : 42), 0.01);
@@ -939,11 +947,8 @@ TEST(ExportMainTrack, HelixTighterThanTheSmallestRadiusKeepsTurning)
         }
         tracks.push_back(plan.Tracks(tracks.back()->EndPoint, {{900, 0}}).back());
         const_cast<TVLConnection*>(tracks.back())->Height = 24;
-        plan.Route(tracks);
         TVLExport_Mod w(smoothing, plan.Services());
-        plan.Wire(w, plan.Station("Unten", tracks.front()), plan.Station("Oben", tracks.back()));
-        ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-        DumpIfAsked(plan);
+        ASSERT_TRUE(ExportEndToEnd(plan, w, tracks, false)) << plan.Dump();
         for (double r : CurveRadii(plan))
             EXPECT_TRUE(r <= 0 || r > 10000) << r; // not counting a last hair's breadth made up
         EXPECT_NEAR(ExportedTurn(plan), -1080, 0.5);
@@ -990,13 +995,8 @@ TEST(ExportMainTrack, SwitchAndFixedTracksKeepThePlansHeading)
                     add({on(tracks, 0.4, 200)}, 0);
                     add({on(tracks, 0.4 - 17.25, 300)}, 0);
                 }
-                plan.Route(tracks);
-                TVLStation* a = plan.Station("A", tracks.front());
-                TVLStation* b = plan.Station("B", tracks.back());
                 TVLExport_Mod w(smoothing, plan.Services());
-                plan.Wire(w, back ? b : a, back ? a : b);
-                ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-                DumpIfAsked(plan);
+                ASSERT_TRUE(ExportEndToEnd(plan, w, tracks, back)) << plan.Dump();
                 EXPECT_EQ(CheckAgainstThePlan(plan, w), TStrings{});
             }
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -85,17 +86,30 @@ struct TPlan {
         return tracks;
     }
 
-    // Tracks of one kind from FROM through each of POINTS in turn.
-    std::vector<const TVLConnection*> Tracks(TVLPoint* from, const std::vector<TWorldPoint>& points, int kind = 0)
+    // A line from (0, 0) eastwards, routed, with stations A and B on its
+    // first and last track: a track of LENGTH metres per step, each after
+    // turning TURN degrees to the left.
+    struct TStep {
+        double Turn, Length;
+        int Kind = 0;
+        double Height = 0;
+    };
+    void Walk(const std::vector<TStep>& steps)
     {
         std::vector<const TVLConnection*> tracks;
-        for (const TWorldPoint& p : points) {
-            TVLConnection* c = Track(from, Pt(p.X, p.Y));
-            c->TrackKind = static_cast<std::uint8_t>(kind);
+        double heading = 0;
+        for (TVLPoint* at = Pt(0, 0); const TStep& s : steps) {
+            heading += s.Turn * 3.14159265358979323846 / 180;
+            TVLPoint* from = at;
+            at = Pt(at->Position.X + s.Length * std::cos(heading), at->Position.Y + s.Length * std::sin(heading));
+            TVLConnection* c = Track(from, at);
+            c->TrackKind = static_cast<std::uint8_t>(s.Kind);
+            c->Height = s.Height;
             tracks.push_back(c);
-            from = c->EndPoint;
         }
-        return tracks;
+        Route(tracks);
+        Station("A", tracks.front());
+        Station("B", tracks.back());
     }
 
     TVLRouteDefinition* Route(const std::vector<const TVLConnection*>& tracks, const std::string& name = "Main")

@@ -22,17 +22,34 @@ bool Has(const TStrings& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// Degrees the written route turns to the right: 25 m / radius over the
-// curve commands.
+// The curve commands' radii, and the degrees the written route turns to
+// the right: 25 m / radius over them.
+std::vector<double> CurveRadii(const TPlan& plan)
+{
+    std::vector<double> radii;
+    for (const auto& l : plan.Commands(".curve "))
+        radii.push_back(std::strtod(l.c_str() + l.find(".curve ") + 7, nullptr));
+    return radii;
+}
+
 double ExportedTurn(const TPlan& plan)
 {
     double turn = 0;
-    for (const auto& l : plan.Commands(".curve ")) {
-        double radius = std::strtod(l.c_str() + l.find(".curve ") + 7, nullptr);
-        if (radius != 0)
-            turn += 25 / radius * 180 / 3.14159265358979323846;
-    }
+    for (double radius : CurveRadii(plan))
+        turn += radius != 0 ? 25 / radius * 180 / 3.14159265358979323846 : 0;
     return turn;
+}
+
+// Exports a walked plan from A to B (or back): what the checker finds with
+// the route against the plan, its heading at the stations and at the end.
+TStrings ExportWalk(TPlan& plan, bool smoothing, bool back)
+{
+    TVLExport_Mod w(smoothing, plan.Services());
+    plan.Wire(w, plan.Project.Stations[back ? 1 : 0], plan.Project.Stations[back ? 0 : 1]);
+    if (!w.Export("t", "sub", 0))
+        return {"stopped"};
+    DumpIfAsked(plan);
+    return CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 0, PlanEndOf(w));
 }
 
 } // namespace
@@ -848,157 +865,75 @@ TEST(ExportOrder, ClimbingSpiralKeepsItsLaps)
     }
 }
 
-namespace {
-
-// The curve commands' radii, and the problems the checker finds with the
-// route against the plan (its heading at the stations and at the end).
-std::vector<double> CurveRadii(const TPlan& plan)
-{
-    std::vector<double> radii;
-    for (const auto& l : plan.Commands(".curve "))
-        radii.push_back(std::strtod(l.c_str() + l.find(".curve ") + 7, nullptr));
-    return radii;
-}
-
-TStrings CheckAgainstThePlan(const TPlan& plan, const TVLExport_Mod& w)
-{
-    return CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 0, PlanEndOf(w));
-}
-
-// Routes the plan over TRACKS, with stations A and B on the first and the
-// last, and exports it from A to B (or back). False when the export stopped.
-bool ExportEndToEnd(TPlan& plan, TVLExport_Mod& w, const std::vector<const TVLConnection*>& tracks, bool back)
-{
-    plan.Route(tracks);
-    TVLStation* a = plan.Station("A", tracks.front());
-    TVLStation* b = plan.Station("B", tracks.back());
-    plan.Wire(w, back ? b : a, back ? a : b);
-    const bool done = w.Export("t", "sub", 0);
-    DumpIfAsked(plan);
-    return done;
-}
-
-} // namespace
-
 TEST(ExportMainTrack, ChainOfCurvedTracksIsOneBend)
 {
     // Points clicked along a bend of 42 degrees on 286 m, 13 to 45 m apart
-    // (or by turns 13, 45, 20 and 35), as curved tracks between two fixed
-    // tracks, each a little higher, and the stations on straights beyond
-    // them; to the right and to the left, either way
-    // along, with and without smoothing. Every curve of the bend turns one
-    // way, and the route heads as the plan does at its stations and end.
-    constexpr double Pi = 3.14159265358979323846, Radius = 286, Bend = 42 * Pi / 180;
+    // (or by turns 13, 45, 20, 35 m), as rising curved tracks between fixed
+    // ones; to either side, either way along, with and without smoothing.
+    // Every curve of the bend turns one way; the route heads as the plan.
+    constexpr double Pi = 3.14159265358979323846, Radius = 286, Bend = 42;
     for (double spacing : {13.0, 25.0, 35.0, 45.0, 0.0})
-        for (int side : {1, -1})
-            for (bool smoothing : {true, false})
-                for (bool back : {false, true}) {
-                    SCOPED_TRACE(std::to_string(spacing) + " " + std::to_string(side) + " " +
-                                 std::to_string(smoothing) + " " + std::to_string(back));
-                    std::vector<double> steps;
-                    for (double sum = 0; sum < Radius * Bend - 6;) {
-                        steps.push_back(spacing > 0 ? spacing : std::vector<double>{13, 45, 20, 35}[steps.size() % 4]);
-                        sum += steps.back();
-                    }
-                    std::vector<TWorldPoint> arc;
-                    double along = 0, sum = std::accumulate(steps.begin(), steps.end(), 0.0);
-                    for (double step : steps) {
-                        double phi = (along += step) / sum * Bend;
-                        arc.push_back(MakeWorldPoint(Radius * std::sin(phi), -side * Radius * (1 - std::cos(phi))));
-                    }
-                    TPlan plan;
-                    std::vector<const TVLConnection*> tracks = plan.Tracks(plan.Pt(-300, 0), {{-150, 0}});
-                    tracks.push_back(plan.Tracks(tracks.back()->EndPoint, {{0, 0}}, 2).back());
-                    for (const TVLConnection* c : plan.Tracks(tracks.back()->EndPoint, arc, 1)) {
-                        const_cast<TVLConnection*>(c)->Height = 0.5 * static_cast<double>(tracks.size());
-                        tracks.push_back(c);
-                    }
-                    const double dx = std::cos(Bend), dy = -side * std::sin(Bend);
-                    const TWorldPoint end = arc.back();
-                    for (double d : {150, 300})
-                        tracks.push_back(
-                            plan.Tracks(tracks.back()->EndPoint, {{end.X + d * dx, end.Y + d * dy}}, d < 200 ? 2 : 0)
-                                .back());
-                    TVLExport_Mod w(smoothing, plan.Services());
-                    ASSERT_TRUE(ExportEndToEnd(plan, w, tracks, back)) << plan.Dump();
-                    for (double r : CurveRadii(plan))
-                        EXPECT_TRUE(r * side * (back ? -1 : 1) >= 0 || std::fabs(r) > 10000) << r;
-                    EXPECT_NEAR(*PlanEndOf(w).Turn, side * (back ? -42 : 42), 0.01);
-                    EXPECT_EQ(CheckAgainstThePlan(plan, w), TStrings{});
-                }
+        for (int row = 0; row < 8; ++row) {
+            SCOPED_TRACE(std::to_string(spacing) + " " + std::to_string(row));
+            const double side = row & 1 ? -1 : 1, pattern[] = {13, 45, 20, 35};
+            std::vector<double> chords;
+            for (double sum = 0; sum < Radius * Bend * Pi / 180 - 6; sum += chords.back())
+                chords.push_back(spacing > 0 ? spacing : pattern[chords.size() % 4]);
+            std::vector<TPlan::TStep> steps{{0, 300}, {0, 150, 2}};
+            double turned = 0;
+            for (double c : chords) {
+                const double phi = Bend * c / std::accumulate(chords.begin(), chords.end(), 0.0);
+                const double length = 2 * Radius * std::sin(phi * Pi / 360);
+                steps.push_back({side * (turned + phi) / 2, length, 1, steps.size() * 0.5});
+                turned = phi;
+            }
+            steps.insert(steps.end(), {{side * turned / 2, 150, 2}, {0, 300}});
+            TPlan plan;
+            plan.Walk(steps);
+            EXPECT_EQ(ExportWalk(plan, row & 2, row & 4), TStrings{});
+            for (double r : CurveRadii(plan)) // right-hand radii are positive
+                EXPECT_TRUE(r * side * (row & 4 ? 1 : -1) >= 0 || std::fabs(r) > 10000) << r;
+        }
 }
 
 TEST(ExportMainTrack, HelixTighterThanTheSmallestRadiusKeepsTurning)
 {
-    // Three laps to the left on 120 m, in chords of 10 degrees, 8 m a lap,
-    // between straights: with smoothing (no curve under 150 m) the rest is
-    // laid on the straight after it.
-    constexpr double Pi = 3.14159265358979323846;
+    // Three laps to the left on 120 m in chords of 10 degrees, 8 m a lap:
+    // with smoothing (no curve under 150 m) the rest is laid on the straight
+    // after it, never the other way.
     for (bool smoothing : {true, false}) {
-        SCOPED_TRACE(smoothing);
+        std::vector<TPlan::TStep> steps{{0, 200}, {0, 200}};
+        for (int k = 0; k < 108; ++k)
+            steps.push_back({k ? 10.0 : 5.0, 20.917, 0, k * 8 / 36.0});
+        steps.push_back({5, 900, 0, 24});
         TPlan plan;
-        std::vector<TWorldPoint> laps;
-        for (int k = 1; k <= 108; ++k)
-            laps.push_back(MakeWorldPoint(120 * std::sin(k * Pi / 18), 120 * (1 - std::cos(k * Pi / 18))));
-        std::vector<const TVLConnection*> tracks = plan.Tracks(plan.Pt(-400, 0), {{-200, 0}, {0, 0}});
-        for (const TVLConnection* c : plan.Tracks(tracks.back()->EndPoint, laps)) {
-            const_cast<TVLConnection*>(c)->Height = static_cast<double>(tracks.size() - 1) * 8 / 36;
-            tracks.push_back(c);
-        }
-        tracks.push_back(plan.Tracks(tracks.back()->EndPoint, {{900, 0}}).back());
-        const_cast<TVLConnection*>(tracks.back())->Height = 24;
-        TVLExport_Mod w(smoothing, plan.Services());
-        ASSERT_TRUE(ExportEndToEnd(plan, w, tracks, false)) << plan.Dump();
-        for (double r : CurveRadii(plan))
-            EXPECT_TRUE(r <= 0 || r > 10000) << r; // not counting a last hair's breadth made up
+        plan.Walk(steps);
+        EXPECT_EQ(ExportWalk(plan, smoothing, false), TStrings{}) << smoothing;
         EXPECT_NEAR(ExportedTurn(plan), -1080, 0.5);
-        EXPECT_EQ(CheckAgainstThePlan(plan, w), TStrings{});
+        for (double r : CurveRadii(plan))
+            EXPECT_TRUE(r <= 0 || r > 10000) << r; // not counting a hair's breadth made up
     }
 }
 
 TEST(ExportMainTrack, SwitchAndFixedTracksKeepThePlansHeading)
 {
-    // Where the line turns 6 degrees to the right, a 25 m track of each kind
-    // from fixed to switch; a bend of 90 degrees in curved tracks that ends
+    // A 25 m track of each kind from fixed to switch where the line turns 6
+    // degrees to the right; a bend of 90 degrees in curved tracks that ends
     // on a fixed track; a kink of 17.25 degrees after a track 0.4 degrees off
     // the axis. Either way along, with and without smoothing.
-    constexpr double Pi = 3.14159265358979323846;
-    // LENGTH metres on from the last point at DEGREES (to the left).
-    auto on = [&](const std::vector<const TVLConnection*>& tracks, double degrees, double length) {
-        TWorldPoint at = tracks.empty() ? MakeWorldPoint(-200, 0) : tracks.back()->EndPosition();
-        const double phi = degrees * Pi / 180;
-        return MakeWorldPoint(at.X + length * std::cos(phi), at.Y + length * std::sin(phi));
-    };
+    const double chord = 200 * std::sin(7.5 * 3.14159265358979323846 / 180);
     for (int kind : {2, 3, 4, 5, 6, 7, 8})
-        for (bool smoothing : {true, false})
-            for (bool back : {false, true}) {
-                SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(smoothing) + " " + std::to_string(back));
-                TPlan plan;
-                std::vector<const TVLConnection*> tracks;
-                auto add = [&](std::vector<TWorldPoint> points, int k) {
-                    TVLPoint* from = tracks.empty() ? plan.Pt(-200, 0) : tracks.back()->EndPoint;
-                    for (const TVLConnection* c : plan.Tracks(from, points, k))
-                        tracks.push_back(c);
-                };
-                if (kind <= 6) {
-                    add({{0, 0}}, 0);
-                    add({on(tracks, -6, 25)}, kind);
-                    add({on(tracks, -6, 300)}, 0);
-                } else if (kind == 7) {
-                    add({{0, 0}}, 0);
-                    std::vector<TWorldPoint> bend;
-                    for (int k = 1; k <= 6; ++k)
-                        bend.push_back(MakeWorldPoint(100 * std::sin(k * Pi / 12), -100 * (1 - std::cos(k * Pi / 12))));
-                    add(bend, 1);
-                    add({{100, -400}}, 2);
-                } else {
-                    add({on(tracks, 0.4, 200)}, 0);
-                    add({on(tracks, 0.4 - 17.25, 300)}, 0);
-                }
-                TVLExport_Mod w(smoothing, plan.Services());
-                ASSERT_TRUE(ExportEndToEnd(plan, w, tracks, back)) << plan.Dump();
-                EXPECT_EQ(CheckAgainstThePlan(plan, w), TStrings{});
-            }
+        for (int row = 0; row < 4; ++row) {
+            std::vector<TPlan::TStep> steps{{0, 200}, {-6, 25, kind}, {0, 300}};
+            if (kind == 7)
+                steps = {{0, 200}, {-7.5, chord, 1}, {-15, chord, 1}, {-15, chord, 1}, {-15, chord, 1},
+                         {-15, chord, 1}, {-15, chord, 1},  {-7.5, 300, 2}};
+            if (kind == 8)
+                steps = {{0.4, 200}, {-17.25, 300}};
+            TPlan plan;
+            plan.Walk(steps);
+            EXPECT_EQ(ExportWalk(plan, row & 1, row & 2), TStrings{}) << kind << " " << row;
+        }
 }
 
 TEST(ExportStations, StartTakesInItsPlatformAndTrainsStandAlongPlatforms)

@@ -86,14 +86,9 @@ struct TPlan {
         return tracks;
     }
 
-    // A line from (0, 0) eastwards, routed, with stations A and B on its
-    // first and last track: a track of LENGTH metres per step, each after
-    // turning TURN degrees to the left.
-    struct TStep {
-        double Turn, Length;
-        int Kind = 0;
-        double Height = 0;
-    };
+    // A routed line from (0, 0) eastwards, stations A and B at its ends: per
+    // step a track of LENGTH metres after turning TURN degrees to the left.
+    struct TStep { double Turn, Length; int Kind = 0; double Height = 0; };
     void Walk(const std::vector<TStep>& steps)
     {
         std::vector<const TVLConnection*> tracks;

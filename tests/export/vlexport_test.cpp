@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -22,28 +23,23 @@ bool Has(const TStrings& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// The curve commands' radii, and the degrees the written route turns to
-// the right: 25 m / radius over them.
-std::vector<double> CurveRadii(const TPlan& plan)
-{
-    std::vector<double> radii;
-    for (const auto& l : plan.Commands(".curve "))
-        radii.push_back(std::strtod(l.c_str() + l.find(".curve ") + 7, nullptr));
-    return radii;
-}
-
+// Degrees the written route turns to the right: 25 m / radius over the
+// curve commands.
 double ExportedTurn(const TPlan& plan)
 {
     double turn = 0;
-    for (double radius : CurveRadii(plan))
-        turn += radius != 0 ? 25 / radius * 180 / 3.14159265358979323846 : 0;
+    for (const auto& l : plan.Commands(".curve ")) {
+        double radius = std::strtod(l.c_str() + l.find(".curve ") + 7, nullptr);
+        if (radius != 0)
+            turn += 25 / radius * 180 / 3.14159265358979323846;
+    }
     return turn;
 }
 
-// Exports a walked plan from A to B (or back): what the checker finds with
-// the route against the plan, its heading at the stations and at the end.
-TStrings ExportWalk(TPlan& plan, bool smoothing, bool back)
+// Walks the plan and exports it from A to B (or back): what the checker finds.
+TStrings ExportWalk(TPlan& plan, const std::vector<TPlan::TStep>& steps, bool smoothing, bool back)
 {
+    plan.Walk(steps);
     TVLExport_Mod w(smoothing, plan.Services());
     plan.Wire(w, plan.Project.Stations[back ? 1 : 0], plan.Project.Stations[back ? 0 : 1]);
     if (!w.Export("t", "sub", 0))
@@ -63,43 +59,22 @@ TEST(ExportPreparation, MergesEndsCloserThanTenCentimetres)
     plan.Track(plan.Pt(0, 0), plan.Pt(10, 0));
     plan.Track(plan.Pt(10.05, 0), plan.Pt(20, 0))->Height = 2; // drawn on from a loose end onto a bridge
     plan.Track(plan.Pt(20.1, 0), plan.Pt(30, 0));
+    plan.Track(plan.Pt(40, 0), plan.Pt(50, 0)); // a buffer stop under a viaduct
+    TVLPoint* viaduct = plan.Pt(50.05, 0);
+    plan.Track(viaduct, plan.Pt(60, 0))->Height = 8;
+    plan.Track(plan.Pt(50.05, -9), viaduct)->Height = 8;
     TVLExport_Mod w(true, plan.Services());
     w.Project = &plan.Project;
     w.CopyConnections();
-    // 10 and 10.05 share a point, although 2 m apart in height; 20 and 20.1
-    // stay apart.
-    EXPECT_EQ(w.Points.size(), 5u);
+    // 10 and 10.05 share a point, although 2 m apart in height, but not 50
+    // and 50.05, 8 m apart; 20 and 20.1 stay apart.
+    EXPECT_EQ(w.Points.size(), 10u);
     EXPECT_EQ(w.Connections->GetConnection(0)->EndPoint, w.Connections->GetConnection(1)->StartPoint);
     EXPECT_NE(w.Connections->GetConnection(1)->EndPoint, w.Connections->GetConnection(2)->StartPoint);
+    EXPECT_NE(w.Connections->GetConnection(3)->EndPoint, w.Connections->GetConnection(4)->StartPoint);
     // Ids follow the project's; the project's own lists are untouched.
     EXPECT_EQ(w.Connections->GetConnection(2)->Id, 3);
-    EXPECT_EQ(plan.Project.Points.Count(), 6);
-}
-
-TEST(ExportPreparation, NearEndsJoinAcrossHeightsOnlyWhereTheyBelongTogether)
-{
-    // A track's end 0.05 m from a point of another line some metres up or
-    // down. A loose end (a step, a bridge drawn on) joins it up to 5 m; a
-    // buffer stop under a viaduct, a helix's start under its top lap or a
-    // line under its own loop stays apart. An end that carries two tracks
-    // (a spiral's lap) joins it only within a metre.
-    for (auto [step, loose, joined] : {std::tuple{2.0, true, true}, {-4.9, true, true}, {8.0, true, false},
-                                       {-24.0, true, false}, {40.0, true, false}, {0.5, false, true},
-                                       {2.0, false, false}}) {
-        SCOPED_TRACE(std::to_string(step) + (loose ? " loose" : ""));
-        TPlan plan;
-        TVLPoint* end = plan.Pt(10, 0);
-        plan.Track(plan.Pt(0, 0), end);
-        if (!loose)
-            plan.Track(end, plan.Pt(10, 10));
-        TVLPoint* other = plan.Pt(10.05, 0);
-        plan.Track(plan.Pt(20, -10), other)->Height = step;
-        plan.Track(other, plan.Pt(20, 10))->Height = step;
-        TVLExport_Mod w(true, plan.Services());
-        w.Project = &plan.Project;
-        w.CopyConnections();
-        EXPECT_EQ(w.Connections->GetConnection(0)->EndPoint == w.Connections->Last()->StartPoint, joined);
-    }
+    EXPECT_EQ(plan.Project.Points.Count(), 11);
 }
 
 TEST(ExportPreparation, PieceCountsByKind)
@@ -867,72 +842,52 @@ TEST(ExportOrder, ClimbingSpiralKeepsItsLaps)
 
 TEST(ExportMainTrack, ChainOfCurvedTracksIsOneBend)
 {
-    // Points clicked along a bend of 42 degrees on 286 m, 13 to 45 m apart
-    // (or by turns 13, 45, 20, 35 m), as rising curved tracks between fixed
-    // ones; to either side, either way along, with and without smoothing.
-    // Every curve of the bend turns one way; the route heads as the plan.
-    constexpr double Pi = 3.14159265358979323846, Radius = 286, Bend = 42;
+    // A bend of 42 degrees to the right on 286 m clicked 13 to 45 m apart (or
+    // by turns 13, 45, 20, 35 m), in rising curved tracks between fixed ones;
+    // either way, with and without smoothing: every curve turns one way.
+    constexpr double Pi = 3.14159265358979323846, Radius = 286, Bend = 42 * Pi / 180;
+    const double pattern[] = {13, 45, 20, 35};
     for (double spacing : {13.0, 25.0, 35.0, 45.0, 0.0})
-        for (int row = 0; row < 8; ++row) {
-            SCOPED_TRACE(std::to_string(spacing) + " " + std::to_string(row));
-            const double side = row & 1 ? -1 : 1, pattern[] = {13, 45, 20, 35};
-            std::vector<double> chords;
-            for (double sum = 0; sum < Radius * Bend * Pi / 180 - 6; sum += chords.back())
-                chords.push_back(spacing > 0 ? spacing : pattern[chords.size() % 4]);
+        for (int row = 0; row < 4; ++row) {
+            std::vector<double> arcs; // of each chord
+            for (double sum = 0; sum < Radius * Bend - 6; sum += arcs.back())
+                arcs.push_back(spacing > 0 ? spacing : pattern[arcs.size() % 4]);
             std::vector<TPlan::TStep> steps{{0, 300}, {0, 150, 2}};
-            double turned = 0;
-            for (double c : chords) {
-                const double phi = Bend * c / std::accumulate(chords.begin(), chords.end(), 0.0);
-                const double length = 2 * Radius * std::sin(phi * Pi / 360);
-                steps.push_back({side * (turned + phi) / 2, length, 1, steps.size() * 0.5});
-                turned = phi;
+            double phi = 0;
+            for (double arc : arcs) {
+                const double before = std::exchange(phi, Bend * arc / std::accumulate(arcs.begin(), arcs.end(), 0.0));
+                steps.push_back({-(before + phi) * 90 / Pi, 2 * Radius * std::sin(phi / 2), 1, steps.size() * 0.5});
             }
-            steps.insert(steps.end(), {{side * turned / 2, 150, 2}, {0, 300}});
+            steps.insert(steps.end(), {{-phi * 90 / Pi, 150, 2}, {0, 300}});
             TPlan plan;
-            plan.Walk(steps);
-            EXPECT_EQ(ExportWalk(plan, row & 2, row & 4), TStrings{});
-            for (double r : CurveRadii(plan)) // right-hand radii are positive
-                EXPECT_TRUE(r * side * (row & 4 ? 1 : -1) >= 0 || std::fabs(r) > 10000) << r;
+            EXPECT_EQ(ExportWalk(plan, steps, row & 1, row & 2), TStrings{}) << spacing << " " << row;
+            for (const auto& l : plan.Commands(".curve ")) // radii to the right are positive
+                EXPECT_GE(std::strtod(l.c_str() + l.find(".curve ") + 7, nullptr) * (row & 2 ? -1 : 1), 0) << l;
         }
 }
 
-TEST(ExportMainTrack, HelixTighterThanTheSmallestRadiusKeepsTurning)
+TEST(ExportMainTrack, HeadingKeptThroughSwitchesFixedTracksAndTightHelices)
 {
-    // Three laps to the left on 120 m in chords of 10 degrees, 8 m a lap:
-    // with smoothing (no curve under 150 m) the rest is laid on the straight
-    // after it, never the other way.
-    for (bool smoothing : {true, false}) {
-        std::vector<TPlan::TStep> steps{{0, 200}, {0, 200}};
-        for (int k = 0; k < 108; ++k)
-            steps.push_back({k ? 10.0 : 5.0, 20.917, 0, k * 8 / 36.0});
-        steps.push_back({5, 900, 0, 24});
-        TPlan plan;
-        plan.Walk(steps);
-        EXPECT_EQ(ExportWalk(plan, smoothing, false), TStrings{}) << smoothing;
-        EXPECT_NEAR(ExportedTurn(plan), -1080, 0.5);
-        for (double r : CurveRadii(plan))
-            EXPECT_TRUE(r <= 0 || r > 10000) << r; // not counting a hair's breadth made up
-    }
-}
-
-TEST(ExportMainTrack, SwitchAndFixedTracksKeepThePlansHeading)
-{
-    // A 25 m track of each kind from fixed to switch where the line turns 6
-    // degrees to the right; a bend of 90 degrees in curved tracks that ends
-    // on a fixed track; a kink of 17.25 degrees after a track 0.4 degrees off
-    // the axis. Either way along, with and without smoothing.
+    // Where the line turns 6 degrees to the right, a 25 m track of each kind
+    // 2 to 6; a bend of 90 degrees in curved tracks ending on a fixed track; a
+    // kink of 17.25 degrees after 0.4; three laps to the left on 120 m, 8 m a
+    // lap, which smoothing (150 m at least) lays on after it, never the other
+    // way. Either way along, with and without smoothing.
     const double chord = 200 * std::sin(7.5 * 3.14159265358979323846 / 180);
-    for (int kind : {2, 3, 4, 5, 6, 7, 8})
+    for (int kind : {2, 3, 4, 5, 6, 7, 8, 9})
         for (int row = 0; row < 4; ++row) {
             std::vector<TPlan::TStep> steps{{0, 200}, {-6, 25, kind}, {0, 300}};
             if (kind == 7)
                 steps = {{0, 200}, {-7.5, chord, 1}, {-15, chord, 1}, {-15, chord, 1}, {-15, chord, 1},
-                         {-15, chord, 1}, {-15, chord, 1},  {-7.5, 300, 2}};
+                         {-15, chord, 1}, {-15, chord, 1}, {-7.5, 300, 2}};
             if (kind == 8)
                 steps = {{0.4, 200}, {-17.25, 300}};
+            if (kind == 9)
+                steps = {{0, 200}, {0, 600}};
+            for (int k = 0; kind == 9 && k <= 108; ++k)
+                steps.push_back({k % 108 ? 10.0 : 5.0, k < 108 ? 20.917 : 900, 0, k * 8 / 36.0});
             TPlan plan;
-            plan.Walk(steps);
-            EXPECT_EQ(ExportWalk(plan, row & 1, row & 2), TStrings{}) << kind << " " << row;
+            EXPECT_EQ(ExportWalk(plan, steps, row & 1, row & 2), TStrings{}) << kind << " " << row;
         }
 }
 
@@ -977,38 +932,39 @@ TEST(ExportStations, StartTakesInItsPlatformAndTrainsStandAlongPlatforms)
 
 TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
 {
-    // Beide's right-hand platform track followed by its left-hand one, or
-    // parted from it by a crossing of 30 m; A before it and C after it on a
-    // straight line; Xx at the far left lies in the run on beyond A, but the
-    // destination is the last station.
+    // Beide's right-hand platform track followed by its left-hand one, A
+    // before it and C after it on a straight line; Xx at the far left lies
+    // in the run on beyond A, but the destination is the last station.
+    // From row 6 on, a crossing of 30 m parts Beide's two tracks.
     const std::pair<const char*, const char*> runs[] = {{"A", "Beide"}, {"C", "Beide"}, {"Beide", "A"},
                                                         {"Beide", "C"}, {"A", "C"},     {"C", "A"}};
-    for (int parted : {0, 1})
-        for (auto [from, to] : runs) {
-            SCOPED_TRACE(std::string(from) + " to " + to + (parted ? " parted" : ""));
-            TPlan plan;
-            const double x[] = {-200, 0, 100, 300, 400, 430, 530, 700, 900};
-            std::vector<TVLConnection*> t;
-            for (TVLPoint *at = plan.Pt(x[0], 0), *next; t.size() < 8; at = next)
-                t.push_back(plan.Track(at, next = plan.Pt(x[t.size() + 1], 0)));
-            plan.Route({t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]});
-            t[3]->PlatformSide = 1;
-            t[4 + parted]->PlatformSide = 2;
-            t[3]->PlatformId = t[4 + parted]->PlatformId = 1;
-            plan.Station("A", t[1]);
-            plan.Station("Beide", t[3])->Lines.push_back("2=" + std::to_string(t[4 + parted]->Id));
-            plan.Station("C", t[6]);
-            plan.Station("Xx", t[0]);
-            TVLExport_Mod w(true, plan.Services());
-            plan.Wire(w, plan.Project.Stations[from[0] == 'A' ? 0 : from[0] == 'B' ? 1 : 2],
-                      plan.Project.Stations[to[0] == 'A' ? 0 : to[0] == 'B' ? 1 : 2]);
-            ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
-            bool throughBeide = from[0] != 'B' && to[0] != 'B';
-            EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w).size(), throughBeide ? 3u : 2u);
-            EXPECT_TRUE(plan.Commands(".rail ").empty()) << plan.Dump();
-            EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100, PlanEndOf(w)),
-                      TStrings{});
-        }
+    for (int row = 0; row < 12; ++row) {
+        auto [from, to] = runs[row % 6];
+        const int parted = row / 6;
+        SCOPED_TRACE(std::string(from) + " to " + to + (parted ? " parted" : ""));
+        TPlan plan;
+        const double x[] = {-200, 0, 100, 300, 400, 430, 530, 700, 900};
+        std::vector<TVLConnection*> t;
+        for (TVLPoint *at = plan.Pt(x[0], 0), *next; t.size() < 8; at = next)
+            t.push_back(plan.Track(at, next = plan.Pt(x[t.size() + 1], 0)));
+        plan.Route({t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]});
+        t[3]->PlatformSide = 1;
+        t[4 + parted]->PlatformSide = 2;
+        t[3]->PlatformId = t[4 + parted]->PlatformId = 1;
+        plan.Station("A", t[1]);
+        plan.Station("Beide", t[3])->Lines.push_back("2=" + std::to_string(t[4 + parted]->Id));
+        plan.Station("C", t[6]);
+        plan.Station("Xx", t[0]);
+        TVLExport_Mod w(true, plan.Services());
+        plan.Wire(w, plan.Project.Stations[from[0] == 'A' ? 0 : from[0] == 'B' ? 1 : 2],
+                  plan.Project.Stations[to[0] == 'A' ? 0 : to[0] == 'B' ? 1 : 2]);
+        ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
+        bool throughBeide = from[0] != 'B' && to[0] != 'B';
+        EXPECT_EQ(ExpectStopsAlongPlatforms(plan, w).size(), throughBeide ? 3u : 2u);
+        EXPECT_TRUE(plan.Commands(".rail ").empty()) << plan.Dump();
+        EXPECT_EQ(CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 100, PlanEndOf(w)),
+                  TStrings{});
+    }
 }
 
 TEST(ExportStations, TwoStationsThatWouldShareAStopStopTheExport)

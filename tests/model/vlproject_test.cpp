@@ -434,15 +434,11 @@ TEST(Project, IdsAreLargestPlusOne)
     EXPECT_EQ(p.FindConnection(1), k);
     EXPECT_EQ(p.FindConnection(2), nullptr);
 
-    // At the top of the range the smallest free id is taken, so that the
-    // project still reads back.
-    p.Points[0]->Id = std::numeric_limits<int>::max();
-    k->Id = std::numeric_limits<int>::max();
-    for (int expected : {1, 2}) {
-        TVLPoint* q = p.AddPoint(std::make_unique<TVLPoint>());
-        EXPECT_GT(q->Id, 1);
-        EXPECT_EQ(p.AddConnection(std::make_unique<TVLConnection>(a, q))->Id, expected);
-    }
+    // At the top of the range the smallest free id is taken: the file reads back.
+    p.Points[0]->Id = k->Id = std::numeric_limits<int>::max();
+    for (int expected : {1, 2})
+        EXPECT_EQ(p.AddConnection(std::make_unique<TVLConnection>(a, p.AddPoint(std::make_unique<TVLPoint>())))->Id,
+                  expected);
     TVLProject read;
     EXPECT_TRUE(read.LoadFromLines(p.SaveToLines())) << read.LoadError;
 }

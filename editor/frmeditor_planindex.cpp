@@ -378,7 +378,9 @@ void TPlanIndex::BuildGeometry(const TVLProject& project)
     };
     auto sameCurve = [](const TTrack& a, const TTrack& b) {
         return a.Connection == b.Connection && a.Start == b.Start && a.End == b.End && a.A == b.A && a.B == b.B &&
-               a.NearStart == b.NearStart && a.NearEnd == b.NearEnd && a.NearStartAt == b.NearStartAt &&
+               a.NearStart.Far == b.NearStart.Far && a.NearEnd.Far == b.NearEnd.Far &&
+               a.NearStart.Curved == b.NearStart.Curved && a.NearEnd.Curved == b.NearEnd.Curved &&
+               a.NearStartAt == b.NearStartAt &&
                a.NearEndAt == b.NearEndAt;
     };
 
@@ -406,12 +408,12 @@ void TPlanIndex::BuildGeometry(const TVLProject& project)
         if (pieces <= 1)
             continue;
         t.NearStart = TVLConnectionlist::ChooseNeighbourEnd(neighboursAt(t.Start, c), t.Start, t.End);
-        if (t.NearStart)
+        if (t.NearStart.Far)
             t.NearEnd = TVLConnectionlist::ChooseNeighbourEnd(neighboursAt(t.End, c), t.End, t.Start);
-        if (t.NearStart)
-            t.NearStartAt = t.NearStart->Position;
-        if (t.NearEnd)
-            t.NearEndAt = t.NearEnd->Position;
+        if (t.NearStart.Far)
+            t.NearStartAt = t.NearStart.Far->Position;
+        if (t.NearEnd.Far)
+            t.NearEndAt = t.NearEnd.Far->Position;
         const TTrack* before = i < previous.size() && previous[i].Curved ? &previous[i] : nullptr;
         if (before && sameCurve(*before, t) && before->Count == static_cast<std::uint32_t>(pieces - 1)) {
             cuts.assign(previousPoints.begin() + before->First, previousPoints.begin() + before->First + before->Count);
@@ -461,8 +463,8 @@ bool TPlanIndex::TrackUnchanged(int i) const
         return true;
     if (!(t.Start->Position == t.A) || !(t.End->Position == t.B))
         return false;
-    return (!t.NearStart || t.NearStart->Position == t.NearStartAt) &&
-           (!t.NearEnd || t.NearEnd->Position == t.NearEndAt);
+    return (!t.NearStart.Far || t.NearStart.Far->Position == t.NearStartAt) &&
+           (!t.NearEnd.Far || t.NearEnd.Far->Position == t.NearEndAt);
 }
 
 bool TPlanIndex::PointUnchanged(int i) const

@@ -7,6 +7,7 @@
 // project is shown); the two sets when the stations or the current route
 // change.
 
+#include "model/vlconnectionlist.h"
 #include "model/vlhelpers.h"
 
 #include <array>
@@ -75,9 +76,9 @@ public:
         const TVLPoint* End = nullptr;
         TWorldPoint A, B;
         bool Curved = false;
-        // The neighbours' far ends the curve follows, and where they were.
-        const TVLPoint* NearStart = nullptr;
-        const TVLPoint* NearEnd = nullptr;
+        // The neighbours the curve follows (their far ends, and whether they
+        // are curved), and where those far ends were.
+        TVLConnectionlist::TCurveNeighbour NearStart, NearEnd;
         TWorldPoint NearStartAt, NearEndAt;
         // The subdivided points between the ends: CurvePoints[First, First + Count).
         std::uint32_t First = 0;

@@ -24,6 +24,9 @@ TNullExportProgress NullProgress;
 TDefaultExportSettings DefaultSettings;
 TNoMessages NoMessages;
 
+// Metres in height a loose end may lie from the track it is joined to.
+constexpr double LooseEndStep = 5;
+
 } // namespace
 
 TVLExport_Mod::TVLExport_Mod(bool smoothing, const TExportServices& services)
@@ -419,12 +422,16 @@ void TVLExport_Mod::CopyConnections()
     Connections = std::make_unique<TVLConnectionlist>();
     Points.clear();
 
-    // Ends within 0.1 m on the plan share one working point, unless their
-    // tracks lie a metre or more apart in height and neither end is loose:
-    // the upper lap of a climbing spiral passes over the lower one without
-    // meeting it, while a line drawn on from a loose end (the only track at
-    // its point) onto a bridge meets it. The ends of one project point always
-    // share one. Of several points that would do, the last in list order wins.
+    // Ends within 0.1 m on the plan share one working point where their
+    // tracks lie less than a metre apart in height, or where one end is loose
+    // (the only track end at its project point) and they lie less than 5 m
+    // apart: a line drawn on from a loose end onto a bridge, or a step in
+    // height, meets it. A line that passes over another clears a train with
+    // its pantograph, 5 m and more, so nothing closer in height runs above
+    // and nothing further is the same line: the upper lap of a climbing
+    // spiral passes over the lower one, a terminus's buffer stop lies under
+    // its own viaduct. The ends of one project point always share one. Of
+    // several points that would do, the last in list order wins.
     struct TJoined {
         std::vector<const TVLPoint*> Sources;
         std::vector<double> Heights;
@@ -449,9 +456,9 @@ void TVLExport_Mod::CopyConnections()
             if (std::find(j.Sources.begin(), j.Sources.end(), source) != j.Sources.end())
                 same = std::max(same, i);
             else if (Distance(Points[static_cast<std::size_t>(i)]->Position, pos) < 0.1 &&
-                     (loose || j.Loose ||
-                      std::any_of(j.Heights.begin(), j.Heights.end(),
-                                  [&](double h) { return std::fabs(h - height) < 1; })))
+                     std::any_of(j.Heights.begin(), j.Heights.end(), [&](double h) {
+                         return std::fabs(h - height) < (loose || j.Loose ? LooseEndStep : 1);
+                     }))
                 close = std::max(close, i);
         }
         int at = same >= 0 ? same : close;
@@ -484,8 +491,22 @@ void TVLExport_Mod::CopyConnections()
     }
 }
 
+int TVLExport_Mod::PieceCount(const TVLConnection* c)
+{
+    int q = Round(c->Length() / 5);
+    int n = c->TrackKind <= 1 ? q : (q / 5) * 5;
+    return n <= 1 ? 2 : n;
+}
+
 void TVLExport_Mod::SplitConnections()
 {
+    // Curved tracks are bent along their neighbours as the plan shows them,
+    // before any neighbour is cut: a curved neighbour's first piece would
+    // give another direction than its whole track.
+    FCurveCuts.clear();
+    for (TVLConnection* c : *Connections)
+        if (c->Id != 0 && c->Length() > 5 && c->IsCurved())
+            Connections->Subdivide(c, PieceCount(c), FCurveCuts[c]);
     int pass = 0;
     int from = 0;
     for (;;) {
@@ -518,13 +539,14 @@ void TVLExport_Mod::SplitConnection(TVLConnection* c)
     TProjectEnds ends = FProjectEnds[c];
     FProjectEnds.erase(c);
 
-    int q = Round(c->Length() / 5);
-    int n = c->TrackKind <= 1 ? q : (q / 5) * 5;
-    if (n <= 1)
-        n = 2;
-
     std::vector<std::unique_ptr<TVLPoint>> cuts;
-    Connections->Subdivide(c, n, cuts);
+    if (auto planned = FCurveCuts.find(c); planned != FCurveCuts.end()) {
+        for (const TWorldPoint& p : planned->second)
+            cuts.push_back(std::make_unique<TVLPoint>(p));
+        FCurveCuts.erase(planned);
+    } else {
+        Connections->Subdivide(c, PieceCount(c), cuts);
+    }
 
     std::vector<TVLConnection*> made;
     TVLPoint* previous = c->StartPoint;
@@ -826,20 +848,24 @@ int TVLExport_Mod::OrderRoute(int start)
                 current = next;
             };
             // The destination's stop lies near the far end of its track in
-            // the direction of travel, at its second-to-last piece: the
+            // the direction of travel (of the last part of its platforms,
+            // where a short gap parts them), at its second-to-last piece: the
             // distance beyond counts from there.
             std::vector<TVLConnection*> platform;
             std::unordered_set<TVLConnection*> seen = taken;
+            std::size_t platformEnd = 0; // pieces up to the last one of the station
             for (auto [p, c] = std::pair{point, current}; p;) {
                 TVLConnection* next = wayOn(p, c, seen);
-                if (!next || !UsesPiece(*DestStation, next))
+                if (!next || platform.size() - platformEnd > StationGapPieces)
                     break;
                 platform.push_back(next);
+                if (UsesPiece(*DestStation, next))
+                    platformEnd = platform.size();
                 seen.insert(next);
                 p = next->OtherEnd(p);
                 c = next;
             }
-            for (std::size_t i = 0; i + 1 < platform.size(); ++i)
+            for (std::size_t i = 0; i + 1 < platformEnd; ++i)
                 take(platform[i]);
             for (int countdown = DistanceBeyondLast() / 5; countdown > 0; --countdown) {
                 TVLConnection* next = wayOn(point, current, taken);

@@ -137,6 +137,9 @@ public:
     void CopyConnections();
     void SplitConnections();
     void SplitConnection(TVLConnection* c);
+    // The number of pieces a track is cut into: about 5 m each, whole
+    // blocks of five for fixed and switch tracks, at least two.
+    static int PieceCount(const TVLConnection* c);
     // Direction from the start to the destination piece in Route: +1, -1, or
     // 0 when both are one piece.
     int FindStationIndexes();
@@ -177,10 +180,11 @@ public:
     bool IsRailFree(int rail, double p) const;
     static double SnapSecondaryOffset(double x);
     double SnapToNeighbourRail(double x, double p) const;
-    // The smoothing of curve radii: straight above the largest radius,
-    // rounded to 25 m, no sharper than the smallest.
-    int SmoothRadius(int radius) const;
-    // The radius of a 25 m block that turns by D degrees (0 for no turn).
+    // The smoothing of curve radii: straight above the largest radius, else
+    // rounded to 25 m and no sharper than the smallest (unless exact).
+    int SmoothRadius(int radius, bool exact = false) const;
+    // The radius of a 25 m block that turns by D degrees (0 for no turn or
+    // one below a twentieth of a degree).
     static int RadiusOfTurn(double degrees);
     // The turn of a 25 m block of that radius, in degrees (0 for straight).
     static double TurnOfRadius(int radius);
@@ -225,9 +229,13 @@ private:
     };
     // The stops along the main track (Pieces, in travel order) from the start
     // station's piece at Start on, in order: one for each run of pieces on a
-    // station's tracks that holds the station's own piece, at the run's
+    // station's tracks that holds the station's own piece (runs of one
+    // station parted by a short gap taken as one), at the run's
     // second-to-last piece, so that a train stands along the platform. Runs
     // of two stations that share a piece are noted as a bad value.
+    // Parts of a station's platforms with no more than this many pieces
+    // (100 m) between them on the main track are one station.
+    static constexpr int StationGapPieces = 20;
     std::vector<TStationStop> StationStops(const std::vector<TVLConnection*>& pieces, int start);
     void WriteSecondaryTracks(int a, std::unordered_set<TVLConnection*>& exported);
     void AddFileOnce(const std::string& entry);
@@ -249,6 +257,8 @@ private:
     // for a point made by cutting.
     const TVLPoint* ProjectPointAt(const TVLConnection* c, const TVLPoint* p) const;
 
+    // The cuts of the curved tracks, worked out on the uncut plan.
+    std::unordered_map<const TVLConnection*, std::vector<TWorldPoint>> FCurveCuts;
     // The route definition's pieces before ordering, and the project track
     // each working piece was cut from.
     TConnections FRoutePieces;

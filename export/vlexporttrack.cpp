@@ -25,6 +25,14 @@ double BearingOf(const TVLConnection* c)
     return Bearing(c->StartPosition(), c->EndPosition());
 }
 
+// The direction of a piece in degrees, not rounded: whole degrees would
+// add up to a degree of error over a route's turns.
+double ExactBearingOf(const TVLConnection* c)
+{
+    const TWorldPoint a = c->StartPosition(), b = c->EndPosition();
+    return std::atan2(b.Y - a.Y, b.X - a.X) * 57.295779513082320877;
+}
+
 // The turn between two bearings, brought into -180..180 so that a route
 // heading due west does not read a gentle bend as a turn of nearly 360.
 double TurnBetween(double from, double to)
@@ -45,7 +53,7 @@ std::vector<double> TurnedAlong(const std::vector<TVLConnection*>& pieces)
     std::vector<double> bearings;
     bearings.reserve(pieces.size());
     for (const TVLConnection* c : pieces)
-        bearings.push_back(BearingOf(c));
+        bearings.push_back(ExactBearingOf(c));
     std::vector<double> turned(pieces.size(), 0.0);
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         double d = TurnBetween(bearings[i - 1], bearings[i]);
@@ -73,8 +81,9 @@ constexpr double ProbeMargin = 1;
 
 int TVLExport_Mod::RadiusOfTurn(double degrees)
 {
-    // Below a thousandth of a degree (a radius beyond 1,400 km) is straight.
-    if (std::fabs(degrees) < 0.001)
+    // Below a twentieth of a degree (a radius beyond 28 km, gentler than
+    // any railway lays) is straight; the main track carries it on.
+    if (std::fabs(degrees) < 0.05)
         return 0;
     return Round(1432.3944878270580219 / degrees);
 }
@@ -86,16 +95,17 @@ double TVLExport_Mod::TurnOfRadius(int radius)
     return 1432.3944878270580219 / radius;
 }
 
-int TVLExport_Mod::SmoothRadius(int radius) const
+int TVLExport_Mod::SmoothRadius(int radius, bool exact) const
 {
     if (std::abs(radius) > MaxCurveSmooth())
         return 0;
+    if (exact)
+        return radius;
     // To the nearest 25 m on either side, so that a mirrored plan gets
-    // mirrored radii.
-    radius = SignOf(radius) * (((std::abs(radius) + 12) / 25) * 25);
-    if (radius != 0)
-        radius = SignOf(radius) * std::max(MinCurveSmooth(), std::abs(radius));
-    return radius;
+    // mirrored radii; then no sharper than the smallest radius, also where
+    // the steps would make a curve under 13 m straight.
+    const int r = ((std::abs(radius) + 12) / 25) * 25;
+    return SignOf(radius) * std::max(MinCurveSmooth(), r);
 }
 
 void TVLExport_Mod::WriteTrack(TStrings& output, int direction)
@@ -147,6 +157,7 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
     double acc = 0;
     int lastPole = -99;
     double turnOwed = 0; // degrees the blocks so far have turned less than the plan
+    double planned = 0;  // the plan's turn up to the last block's end
     const std::vector<double> turned = TurnedAlong(sequence);
     std::unordered_set<const TVLObject*> placed;
     std::unordered_set<const TVLConnection*> stationsDone;
@@ -179,41 +190,46 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
             TVLConnection* last = block.back();
             exported.insert(block.begin(), block.end());
 
-            // With smoothing a block turns by what the plan turns here plus
-            // what earlier blocks fell short of (or overshot): rounding radii
-            // to 25 m steps, raising them to the smallest radius and laying
-            // gentle bends straight each change a block's turn, and without
-            // the carry these changes add up along the route.
-            // From the last piece of the block before to this block's last.
+            // The first block is straight. Each later one turns by what the
+            // plan turns from the last block's end to its own, plus what
+            // earlier blocks fell short of or overshot: whole-metre radii,
+            // smoothing's 25 m steps and smallest radius, gentle bends laid
+            // straight and the switches' own radius each change a block's
+            // turn, and without the carry these changes add up along the
+            // route. What the smallest radius cannot lay is carried on the way
+            // the plan turns. A diverging switch lays its own radius. A fixed
+            // track's or a straight switch's blocks lay nothing: the block
+            // before one turns to its direction, by the radius that does so,
+            // not by 25 m steps nor held to the smallest.
             const auto at = [&](int i) { return turned[static_cast<std::size_t>((i - StartIndex) * a + FLeadIn)]; };
-            double turn = previous ? at(next - a) - at(index - a) : 0;
+            const int nextKind = next >= 0 && next < n ? Route[next]->TrackKind : 0;
+            const bool fixedNext = previous && (nextKind == 2 || nextKind == 3 || nextKind == 5);
+            const double target = at(fixedNext ? next : next - a);
+            const double planTurn = previous ? target - planned : 0;
+            const double turn = previous ? planTurn + turnOwed : 0;
+            planned = target;
+            // A rest of less than a quarter of a degree waits for a block the
+            // plan turns, rather than bend a straight block (as often as not
+            // the other way).
+            int radius = std::fabs(planTurn) < 0.05 && std::fabs(turn) < 0.25 ? 0 : RadiusOfTurn(turn);
             if (Smoothing)
-                turn = TurnBetween(turn + turnOwed, 0);
-            int radius = RadiusOfTurn(turn);
-            if (Smoothing)
-                radius = SmoothRadius(radius);
-            bool planned = true;
+                radius = SmoothRadius(radius, fixedNext);
             switch (first->TrackKind) {
             case 2:
             case 3:
             case 5:
                 radius = 0;
-                planned = false;
                 break;
             case 4:
                 radius = -157 * a * first->Direction;
-                planned = false;
                 break;
             case 6:
                 radius = 157 * a * first->Direction;
-                planned = false;
                 break;
             default:
                 break;
             }
-            // A switch or fixed piece has the radius of its object; the plan's
-            // turn there is left to the blocks after it.
-            turnOwed = planned ? turn - TurnOfRadius(radius) : turn;
+            turnOwed = turn - TurnOfRadius(radius);
             if (radius != 0) {
                 double v = first->SpeedLimit;
                 FTrack.Add(Curve(r, radius, Round(v * 1.37 * v / radius)));
@@ -423,8 +439,16 @@ std::vector<TVLExport_Mod::TStationStop> TVLExport_Mod::StationStops(const std::
                 ++last;
             // A station on two tracks in a row has two pieces of its own.
             if (std::any_of(runs.begin(), runs.end(),
-                            [&](const TRun& run) { return run.Station == s && run.First == first; }))
+                            [&](const TRun& run) { return run.Station == s && run.First <= i && i <= run.Last; }))
                 continue;
+            // Platforms parted by a crossing or a switch are one station,
+            // with one stop; a line that comes back to a station has run
+            // further than that in between.
+            if (!runs.empty() && runs.back().Station == s && first > runs.back().Last &&
+                first - runs.back().Last - 1 <= StationGapPieces) {
+                runs.back().Last = last;
+                continue;
+            }
             if (!runs.empty() && first <= runs.back().Last)
                 NoteBadValue(pieces[static_cast<std::size_t>(std::max(first, runs.back().First))],
                              "the stations \"" + runs.back().Station->Name + "\" and \"" + s->Name +

@@ -39,15 +39,33 @@ public:
     // The same as new points (Id 0) for the caller to own.
     int Subdivide(const TVLConnection* c, int n, std::vector<std::unique_ptr<TVLPoint>>& points) const;
 
+    // The neighbour a curved track follows at one of its ends: that track's
+    // far end, and whether it is itself curved (then the two are one bend).
+    struct TCurveNeighbour {
+        const TVLPoint* Far = nullptr;
+        bool Curved = false;
+    };
+
     // The two steps of Subdivide for a caller that knows the neighbours.
-    // Of the pieces at `at` (c excluded, in list order), the far end of the
-    // one that best continues c straight through `at` (away from `to`);
-    // nothing when no neighbour has a far end.
-    static const TVLPoint* ChooseNeighbourEnd(const std::vector<TVLConnection*>& neighbours, const TVLPoint* at,
+    // Of the pieces at `at` (c excluded, in list order), the one that best
+    // continues c straight through `at` (away from `to`); no far end when no
+    // neighbour has one.
+    static TCurveNeighbour ChooseNeighbourEnd(const std::vector<TVLConnection*>& neighbours, const TVLPoint* at,
                                               const TVLPoint* to);
-    // The n - 1 cut positions of c on the curve that leaves its start away
-    // from nearStart and its end away from nearEnd; on the chord when c is
-    // not curved or either neighbour end is missing.
-    static int SubdivideBetween(const TVLConnection* c, int n, const TVLPoint* nearStart, const TVLPoint* nearEnd,
-                                std::vector<TWorldPoint>& positions);
+    // The n - 1 cut positions of c on its curve (below); on the chord when c
+    // is not curved or either neighbour end is missing.
+    //
+    // The curve leaves each end in the direction the neighbour there comes
+    // in: straight on from a straight, fixed or switch track; along the
+    // circle through the neighbour's far end, the joint and c's other end
+    // where the neighbour is curved too, so that both curved tracks leave
+    // their joint the same way and a chain of them is one smooth bend. Its
+    // handles are 100 * sqrt(Length) / 21 metres between two tracks that are
+    // not curved, and those of a circular arc in a chain. Where the two end
+    // directions meet at a corner ahead of both ends, a handle does not
+    // reach past it (between tracks that are not curved, a handle of up to
+    // half the chord is kept), so that the curve does not turn past the way
+    // it leaves; and the curve never runs back along its chord.
+    static int SubdivideBetween(const TVLConnection* c, int n, const TCurveNeighbour& nearStart,
+                                const TCurveNeighbour& nearEnd, std::vector<TWorldPoint>& positions);
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -182,6 +183,29 @@ public:
         for (const T* item : FItems)
             m = std::max(m, item->Id);
         return m;
+    }
+
+    // The Id for a new item: one more than the largest, or, where the
+    // largest is the top of the range, the smallest Id above 0 not taken.
+    int NewId() const
+        requires requires(T t) { t.Id; }
+    {
+        const int m = MaxId();
+        if (m < std::numeric_limits<int>::max())
+            return m + 1;
+        std::vector<int> taken;
+        taken.reserve(FItems.size());
+        for (const T* item : FItems)
+            if (item->Id > 0)
+                taken.push_back(item->Id);
+        std::sort(taken.begin(), taken.end());
+        int id = 1;
+        for (int t : taken) {
+            if (t > id)
+                break;
+            id = t + 1;
+        }
+        return id;
     }
 
     void Reindex() const

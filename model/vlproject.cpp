@@ -500,7 +500,7 @@ void TVLProject::AddPoint(TVLPoint* point)
 {
     if (!point)
         return;
-    point->Id = Points.MaxId() + 1;
+    point->Id = Points.NewId();
     Points.Add(point);
 }
 
@@ -508,7 +508,7 @@ void TVLProject::AddConnection(TVLConnection* connection)
 {
     if (!connection)
         return;
-    connection->Id = Connections.MaxId() + 1;
+    connection->Id = Connections.NewId();
     Connections.Add(connection);
 }
 

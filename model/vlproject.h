@@ -64,8 +64,9 @@ public:
     TVLStation* GetStation(int index) const { return Stations.Items(index); }
     int StationCount() const { return Stations.Count(); }
 
-    // Gives the point the next id (largest id + 1) and appends it; the
-    // owning form returns the point.
+    // Gives the point the next id (largest id + 1, or the smallest free one
+    // when the largest is the top of the range) and appends it; the owning
+    // form returns the point.
     void AddPoint(TVLPoint* point);
     TVLPoint* AddPoint(std::unique_ptr<TVLPoint> point)
     {
@@ -73,7 +74,7 @@ public:
         AddPoint(p);
         return p;
     }
-    // Gives the connection the next id (largest id + 1) and appends it; the
+    // Gives the connection the next id (as for points) and appends it; the
     // owning form returns the connection.
     void AddConnection(TVLConnection* connection);
     TVLConnection* AddConnection(std::unique_ptr<TVLConnection> connection)

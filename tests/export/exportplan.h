@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -85,7 +86,28 @@ struct TPlan {
         return tracks;
     }
 
-    TVLRouteDefinition* Route(std::initializer_list<const TVLConnection*> tracks, const std::string& name = "Main")
+    // A routed line from (0, 0) eastwards, stations A and B at its ends: per
+    // step a track of LENGTH metres after turning TURN degrees to the left.
+    struct TStep { double Turn, Length; int Kind = 0; double Height = 0; };
+    void Walk(const std::vector<TStep>& steps)
+    {
+        std::vector<const TVLConnection*> tracks;
+        double heading = 0;
+        for (TVLPoint* at = Pt(0, 0); const TStep& s : steps) {
+            heading += s.Turn * 3.14159265358979323846 / 180;
+            TVLPoint* from = at;
+            at = Pt(at->Position.X + s.Length * std::cos(heading), at->Position.Y + s.Length * std::sin(heading));
+            TVLConnection* c = Track(from, at);
+            c->TrackKind = static_cast<std::uint8_t>(s.Kind);
+            c->Height = s.Height;
+            tracks.push_back(c);
+        }
+        Route(tracks);
+        Station("A", tracks.front());
+        Station("B", tracks.back());
+    }
+
+    TVLRouteDefinition* Route(const std::vector<const TVLConnection*>& tracks, const std::string& name = "Main")
     {
         auto* r = new TVLRouteDefinition();
         r->Id = Project.RouteDefinitions.Count() + 1;

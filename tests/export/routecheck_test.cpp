@@ -103,11 +103,12 @@ void ExportAndCheck(TGeneratedPlan& plan, TVLStation* start, TVLStation* dest, b
     DumpIfAsked(plan);
     EXPECT_TRUE(w.DestinationReached);
     ExpectStopsAlongPlatforms(plan, w);
-    // Switch pieces on the line turn by their objects' radius and, without
-    // smoothing, no later block makes up for a rounded radius: of the plan's
-    // end only the destination is checked here.
+    // Switch pieces on the line turn by their objects' radius, long ones
+    // far off the plan, and the blocks after them take a while to turn back:
+    // of the plan's end only the destination is checked here.
     TPlanEnd end = PlanEndOf(w);
     end.Turn.reset();
+    end.TurnAtBlock.clear();
     std::vector<std::string> problems =
         CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "gen", 0, end);
     for (std::size_t i = 0; i < problems.size() && i < 20; ++i)
@@ -167,7 +168,7 @@ TEST(RouteCheck, CheckerFindsFaults)
     TStrings files = {"tracks\\brown.b3d", "misc\\nothere.b3d"};
     route.push_back("85.00000, .curve 300.00000;0.00000");
     std::vector<std::string> problems =
-        CheckRoute(route, files, SampleProgramFolder() + "lib", "gen", 100, TPlanEnd{"Y", 4.5});
+        CheckRoute(route, files, SampleProgramFolder() + "lib", "gen", 100, TPlanEnd{"Y", 4.5, {{80, {3, 4}}}});
     auto has = [&](const std::string& start) {
         for (const auto& p : problems)
             if (p.rfind(start, 0) == 0)
@@ -191,6 +192,7 @@ TEST(RouteCheck, CheckerFindsFaults)
     EXPECT_TRUE(has("unsupported directive $"));
     EXPECT_TRUE(has("station \"Z\" written beyond the destination \"Y\""));
     EXPECT_TRUE(has("the route turns 2.864"));
+    EXPECT_TRUE(has("the route's heading is 3.00000 degrees off the plan's: 80.00000, .Sta Z"));
 }
 
 TEST(RouteCheck, StationNamesDoorsAndSidingIdsReadBackAsThePlanMeansThem)

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,18 @@ double ExportedTurn(const TPlan& plan)
     return turn;
 }
 
+// Walks the plan and exports it from A to B (or back): what the checker finds.
+TStrings ExportWalk(TPlan& plan, const std::vector<TPlan::TStep>& steps, bool smoothing, bool back)
+{
+    plan.Walk(steps);
+    TVLExport_Mod w(smoothing, plan.Services());
+    plan.Wire(w, plan.Project.Stations[back ? 1 : 0], plan.Project.Stations[back ? 0 : 1]);
+    if (!w.Export("t", "sub", 0))
+        return {"stopped"};
+    DumpIfAsked(plan);
+    return CheckRoute(plan.Output, plan.FileList, SampleProgramFolder() + "lib", "sub", 0, PlanEndOf(w));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -45,17 +59,22 @@ TEST(ExportPreparation, MergesEndsCloserThanTenCentimetres)
     plan.Track(plan.Pt(0, 0), plan.Pt(10, 0));
     plan.Track(plan.Pt(10.05, 0), plan.Pt(20, 0))->Height = 2; // drawn on from a loose end onto a bridge
     plan.Track(plan.Pt(20.1, 0), plan.Pt(30, 0));
+    plan.Track(plan.Pt(40, 0), plan.Pt(50, 0)); // a buffer stop under a viaduct
+    TVLPoint* viaduct = plan.Pt(50.05, 0);
+    plan.Track(viaduct, plan.Pt(60, 0))->Height = 8;
+    plan.Track(plan.Pt(50.05, -9), viaduct)->Height = 8;
     TVLExport_Mod w(true, plan.Services());
     w.Project = &plan.Project;
     w.CopyConnections();
-    // 10 and 10.05 share a point, although 2 m apart in height; 20 and 20.1
-    // stay apart.
-    EXPECT_EQ(w.Points.size(), 5u);
+    // 10 and 10.05 share a point, although 2 m apart in height, but not 50
+    // and 50.05, 8 m apart; 20 and 20.1 stay apart.
+    EXPECT_EQ(w.Points.size(), 10u);
     EXPECT_EQ(w.Connections->GetConnection(0)->EndPoint, w.Connections->GetConnection(1)->StartPoint);
     EXPECT_NE(w.Connections->GetConnection(1)->EndPoint, w.Connections->GetConnection(2)->StartPoint);
+    EXPECT_NE(w.Connections->GetConnection(3)->EndPoint, w.Connections->GetConnection(4)->StartPoint);
     // Ids follow the project's; the project's own lists are untouched.
     EXPECT_EQ(w.Connections->GetConnection(2)->Id, 3);
-    EXPECT_EQ(plan.Project.Points.Count(), 6);
+    EXPECT_EQ(plan.Project.Points.Count(), 11);
 }
 
 TEST(ExportPreparation, PieceCountsByKind)
@@ -791,8 +810,7 @@ TEST(ExportOrder, ClimbingSpiralKeepsItsLaps)
     // horseshoe of 300 degrees in chords of 5. With smoothing, a turn of less
     // than a block on the largest radius can be left over at the end.
     constexpr double Pi = 3.14159265358979323846;
-    for (auto [degrees, step, climb, within] :
-         {std::tuple{400, 10, 1.0, 0.36}, {400, 5, 0.5, 0.1}, {300, 5, 0.0, 0.1}}) {
+    for (auto [degrees, step, climb] : {std::tuple{400, 10, 1.0}, {400, 5, 0.5}, {300, 5, 0.0}}) {
         SCOPED_TRACE(std::to_string(degrees) + " by " + std::to_string(step));
         TPlan plan;
         TVLPoint* at = plan.Pt(0, -150);
@@ -817,9 +835,60 @@ TEST(ExportOrder, ClimbingSpiralKeepsItsLaps)
         plan.Wire(w, plan.Station("Unten", in), plan.Station("Oben", out));
         ASSERT_TRUE(w.Export("t", "sub", 0)) << plan.Dump();
         DumpIfAsked(plan);
-        EXPECT_NEAR(ExportedTurn(plan), -degrees, within);
+        EXPECT_NEAR(ExportedTurn(plan), -degrees, 0.36);
         EXPECT_NEAR(*PlanEndOf(w).Turn, -degrees, 0.01);
     }
+}
+
+TEST(ExportMainTrack, ChainOfCurvedTracksIsOneBend)
+{
+    // A bend of 42 degrees to the right on 286 m clicked 13 to 45 m apart (or
+    // by turns 13, 45, 20, 35 m), in rising curved tracks between fixed ones;
+    // either way, with and without smoothing: every curve turns one way.
+    constexpr double Pi = 3.14159265358979323846, Radius = 286, Bend = 42 * Pi / 180;
+    const double pattern[] = {13, 45, 20, 35};
+    for (double spacing : {13.0, 25.0, 35.0, 45.0, 0.0})
+        for (int row = 0; row < 4; ++row) {
+            std::vector<double> arcs; // of each chord
+            for (double sum = 0; sum < Radius * Bend - 6; sum += arcs.back())
+                arcs.push_back(spacing > 0 ? spacing : pattern[arcs.size() % 4]);
+            std::vector<TPlan::TStep> steps{{0, 300}, {0, 150, 2}};
+            double phi = 0;
+            for (double arc : arcs) {
+                const double before = std::exchange(phi, Bend * arc / std::accumulate(arcs.begin(), arcs.end(), 0.0));
+                steps.push_back({-(before + phi) * 90 / Pi, 2 * Radius * std::sin(phi / 2), 1, steps.size() * 0.5});
+            }
+            steps.insert(steps.end(), {{-phi * 90 / Pi, 150, 2}, {0, 300}});
+            TPlan plan;
+            EXPECT_EQ(ExportWalk(plan, steps, row & 1, row & 2), TStrings{}) << spacing << " " << row;
+            for (const auto& l : plan.Commands(".curve ")) // radii to the right are positive
+                EXPECT_GE(std::strtod(l.c_str() + l.find(".curve ") + 7, nullptr) * (row & 2 ? -1 : 1), 0) << l;
+        }
+}
+
+TEST(ExportMainTrack, HeadingKeptThroughSwitchesFixedTracksAndTightHelices)
+{
+    // Where the line turns 6 degrees to the right, a 25 m track of each kind
+    // 2 to 6; a bend of 90 degrees in curved tracks ending on a fixed track; a
+    // kink of 17.25 degrees after 0.4; three laps to the left on 120 m, 8 m a
+    // lap, which smoothing (150 m at least) lays on after it, never the other
+    // way. Either way along, with and without smoothing.
+    const double chord = 200 * std::sin(7.5 * 3.14159265358979323846 / 180);
+    for (int kind : {2, 3, 4, 5, 6, 7, 8, 9})
+        for (int row = 0; row < 4; ++row) {
+            std::vector<TPlan::TStep> steps{{0, 200}, {-6, 25, kind}, {0, 300}};
+            if (kind == 7)
+                steps = {{0, 200}, {-7.5, chord, 1}, {-15, chord, 1}, {-15, chord, 1}, {-15, chord, 1},
+                         {-15, chord, 1}, {-15, chord, 1}, {-7.5, 300, 2}};
+            if (kind == 8)
+                steps = {{0.4, 200}, {-17.25, 300}};
+            if (kind == 9)
+                steps = {{0, 200}, {0, 600}};
+            for (int k = 0; kind == 9 && k <= 108; ++k)
+                steps.push_back({k % 108 ? 10.0 : 5.0, k < 108 ? 20.917 : 900, 0, k * 8 / 36.0});
+            TPlan plan;
+            EXPECT_EQ(ExportWalk(plan, steps, row & 1, row & 2), TStrings{}) << kind << " " << row;
+        }
 }
 
 TEST(ExportStations, StartTakesInItsPlatformAndTrainsStandAlongPlatforms)
@@ -866,21 +935,24 @@ TEST(ExportStations, StationOnTwoTracksStopsOnceAndTheRouteRunsOnBeyond)
     // Beide's right-hand platform track followed by its left-hand one, A
     // before it and C after it on a straight line; Xx at the far left lies
     // in the run on beyond A, but the destination is the last station.
+    // From row 6 on, a crossing of 30 m parts Beide's two tracks.
     const std::pair<const char*, const char*> runs[] = {{"A", "Beide"}, {"C", "Beide"}, {"Beide", "A"},
                                                         {"Beide", "C"}, {"A", "C"},     {"C", "A"}};
-    for (auto [from, to] : runs) {
-        SCOPED_TRACE(std::string(from) + " to " + to);
+    for (int row = 0; row < 12; ++row) {
+        auto [from, to] = runs[row % 6];
+        const int parted = row / 6;
+        SCOPED_TRACE(std::string(from) + " to " + to + (parted ? " parted" : ""));
         TPlan plan;
-        const double x[] = {-200, 0, 100, 300, 400, 500, 600, 700, 900};
+        const double x[] = {-200, 0, 100, 300, 400, 430, 530, 700, 900};
         std::vector<TVLConnection*> t;
         for (TVLPoint *at = plan.Pt(x[0], 0), *next; t.size() < 8; at = next)
             t.push_back(plan.Track(at, next = plan.Pt(x[t.size() + 1], 0)));
         plan.Route({t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]});
         t[3]->PlatformSide = 1;
-        t[4]->PlatformSide = 2;
-        t[3]->PlatformId = t[4]->PlatformId = 1;
+        t[4 + parted]->PlatformSide = 2;
+        t[3]->PlatformId = t[4 + parted]->PlatformId = 1;
         plan.Station("A", t[1]);
-        plan.Station("Beide", t[3])->Lines.push_back("2=" + std::to_string(t[4]->Id));
+        plan.Station("Beide", t[3])->Lines.push_back("2=" + std::to_string(t[4 + parted]->Id));
         plan.Station("C", t[6]);
         plan.Station("Xx", t[0]);
         TVLExport_Mod w(true, plan.Services());

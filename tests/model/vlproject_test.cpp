@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <unistd.h>
 
@@ -432,6 +433,14 @@ TEST(Project, IdsAreLargestPlusOne)
     EXPECT_EQ(k->Id, 1);
     EXPECT_EQ(p.FindConnection(1), k);
     EXPECT_EQ(p.FindConnection(2), nullptr);
+
+    // At the top of the range the smallest free id is taken: the file reads back.
+    p.Points[0]->Id = k->Id = std::numeric_limits<int>::max();
+    for (int expected : {1, 2})
+        EXPECT_EQ(p.AddConnection(std::make_unique<TVLConnection>(a, p.AddPoint(std::make_unique<TVLPoint>())))->Id,
+                  expected);
+    TVLProject read;
+    EXPECT_TRUE(read.LoadFromLines(p.SaveToLines())) << read.LoadError;
 }
 
 TEST(Project, DeletingClearsEditorReferences)

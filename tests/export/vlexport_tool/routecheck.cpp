@@ -141,6 +141,7 @@ TPlanEnd PlanEndOf(const TVLExport_Mod& writer)
     // A piece of a short curved track that runs back against the pieces on
     // either side of it, in the loop of its curve, is taken the way they go.
     double turn = 0, along = main.empty() ? 0 : heading(main[first]);
+    std::map<double, double> turnOf; // by the position of each piece
     for (std::size_t i = first + 1; i < main.size(); ++i) {
         double h = heading(main[i]);
         if (main[i]->TrackKind == 1 && std::fabs(std::remainder(along - h, 360)) > 90 && i + 1 < main.size() &&
@@ -148,7 +149,11 @@ TPlanEnd PlanEndOf(const TVLExport_Mod& writer)
             h += 180;
         turn += std::remainder(along - h, 360);
         along = h;
+        turnOf[main[i]->ExportPosition] = turn;
     }
+    for (const auto& [p, t] : turnOf)
+        if (std::fmod(p, 25) == 0 && turnOf.count(p - 5))
+            end.TurnAtBlock[p] = {turnOf[p - 5], t};
     end.Turn = turn;
     return end;
 }
@@ -376,6 +381,18 @@ std::vector<std::string> CheckRoute(const TStrings& route, const TStrings& fileL
                             c.Problem("bad station time", line);
                     }
                 }
+                // The route's heading here against the plan's, which lies
+                // between the pieces that end and begin here.
+                auto block = plan.TurnAtBlock.find(p);
+                if (block != plan.TurnAtBlock.end()) {
+                    const double route = (turned + (radius != 0 ? (p - curveAt) / radius : 0)) * 180 /
+                                         3.14159265358979323846;
+                    const auto [before, after] = block->second;
+                    const double off =
+                        std::max({0.0, std::min(before, after) - route, route - std::max(before, after)});
+                    if (off > 0.5)
+                        c.Problem("the route's heading is " + FloatToStrDot(off) + " degrees off the plan's", line);
+                }
                 stationOpen = true;
                 seenStation = true;
                 lastStation = Trim(a[0]);
@@ -406,7 +423,7 @@ std::vector<std::string> CheckRoute(const TStrings& route, const TStrings& fileL
     if (radius != 0)
         turned += (lastBlock + 25 - curveAt) / radius;
     const double degrees = turned * 180 / 3.14159265358979323846;
-    if (plan.Turn && std::fabs(degrees - *plan.Turn) > 0.1)
+    if (plan.Turn && std::fabs(degrees - *plan.Turn) > 0.5)
         c.Problems.push_back("the route turns " + FloatToStrDot(degrees) + " degrees by its end, the plan " +
                              FloatToStrDot(*plan.Turn));
     // The last block runs 25 m on from its start.

@@ -10,6 +10,7 @@
 
 #include "platform/textlines.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,17 +20,20 @@ std::string ExpandRouteText(const std::string& text, std::string* unsupported = 
 
 // What the plan says of the route's end: the station it must end at (the
 // chosen destination, as the simulator reads its name), and the degrees the
-// track turns to the right from its first block to the end of its last.
+// track turns to the right from its first block to the end of its last; and
+// at each block's start after the first, the degrees turned by the plan's
+// pieces that end and begin there (its heading lies between the two).
 struct TPlanEnd {
     std::string Destination;
     std::optional<double> Turn;
+    std::map<double, std::pair<double, double>> TurnAtBlock;
 };
 
 // Route file lines, the writer's file list, the object library folder (native
 // path) and the sub-folder the route was written with; Beyond, when not 0,
 // the metres of track the route must run on past its last stop, less one
 // block; Plan, where given, what the last station and the heading at the end
-// must be. Returns one sentence per problem found; empty when the route is
+// and at each station must be (within half a degree). Returns one sentence per problem found; empty when the route is
 // sound.
 class TVLExport_Mod;
 

@@ -206,8 +206,9 @@ void TFormRouteDefinitions::StartEditing(QTreeWidgetItem* item)
 TVLRouteDefinition* TFormRouteDefinitions::NewDefinition(const std::string& name)
 {
     auto definition = std::make_unique<TVLRouteDefinition>();
-    // One more than the largest id; the first definition of a project is 1.
-    definition->Id = Project->RouteDefinitions.Empty() ? 1 : Project->MaxRouteDefinitionId() + 1;
+    // One more than the largest id (the first definition of a project is 1);
+    // past the top of the range, the smallest id not taken.
+    definition->Id = Project->RouteDefinitions.NewId();
     definition->Name = name;
     TVLRouteDefinition* d = definition.get();
     Project->RouteDefinitions.Add(std::move(definition));

@@ -124,13 +124,14 @@ TEST(KalmiroPackage, OnlyOwnUnpackFoldersCountAsPrivate)
 {
     ScratchDir dir;
     TempFolderScope tmp(dir.Path);
-    const std::string folder = MakePrivateUnpackFolder();
+    TUnpackFolderUse use, second;
+    const std::string folder = MakePrivateUnpackFolder(use);
     EXPECT_EQ(folder.rfind(fs::canonical(dir.Path).string() + "/kalmiro-", 0), 0u) << folder;
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(IsPrivateUnpackFolder(folder));
-    EXPECT_NE(MakePrivateUnpackFolder(), folder);
+    EXPECT_NE(MakePrivateUnpackFolder(second), folder);
 
     // Open to others, named otherwise, elsewhere, or a link: not ours.
     fs::create_directories(dir / "kalmiro-open");
@@ -153,3 +154,22 @@ TEST(KalmiroPackage, OnlyOwnUnpackFoldersCountAsPrivate)
     EXPECT_TRUE(RemoveUnpackFolder(dir / "other/"));
     EXPECT_TRUE(Exists(dir / "other/route.ini"));
 }
+
+// A folder is in use while its lock is held, whatever process ids say: the
+// id of an installer in another process namespace (a sandbox) names no
+// process here, or another one.
+TEST(KalmiroPackage, UnpackFoldersInUseAreKnownByTheirLock)
+{
+    ScratchDir dir;
+    TempFolderScope tmp(dir.Path);
+    TUnpackFolderUse used, ended;
+    const std::string inUse = MakePrivateUnpackFolder(used);
+    const std::string abandoned = MakePrivateUnpackFolder(ended);
+    ended.Release();
+    WriteUnpackOwner(inUse, 999999999);
+    WriteUnpackOwner(abandoned, long(::getpid()));
+    RemoveStaleUnpackFolders();
+    EXPECT_TRUE(Exists(inUse));
+    EXPECT_FALSE(Exists(abandoned));
+}
+

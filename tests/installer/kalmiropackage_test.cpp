@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -173,3 +174,22 @@ TEST(KalmiroPackage, UnpackFoldersInUseAreKnownByTheirLock)
     EXPECT_FALSE(Exists(abandoned));
 }
 
+// The installer that every package begins with carries no debug
+// information, whatever the build type: a package stays small.
+TEST(KalmiroPackage, ProgramFolderInstallerIsSmall)
+{
+    const std::string elf = ReadFile(VELKAST_PROGRAM_DIR "/kalmiro/kalmiro");
+    ASSERT_EQ(elf.substr(0, 5), "\x7f" "ELF\x02");
+    auto get = [&](uint64_t at, std::size_t n) {
+        uint64_t v = 0;
+        if (at + n <= elf.size())
+            std::memcpy(&v, elf.data() + at, n);
+        return v;
+    };
+    const uint64_t sections = get(0x28, 8), size = get(0x3A, 2), names = get(sections + get(0x3E, 2) * size + 0x18, 8);
+    for (uint64_t i = 0; i < get(0x3C, 2); ++i) {
+        const std::string name = elf.c_str() + std::min<uint64_t>(names + get(sections + i * size, 4), elf.size());
+        EXPECT_EQ(name.find("debug"), std::string::npos) << name;
+    }
+    EXPECT_LT(elf.size(), 2u << 20);
+}

@@ -24,6 +24,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,11 +85,28 @@ protected:
             painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text);
             line.translate(0, line.height());
         }
-        setToolTip(cut ? text() : QString());
+        setToolTip(cut ? Hint() : QString());
     }
 
 private:
     static constexpr int MaxLines = 3;
+    // The whole name as the hint, in lines as wide as the label may be, so
+    // that it fits a small screen too.
+    QString Hint() const
+    {
+        QTextLayout layout(text(), QToolTip::font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(560);
+            lines << text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines.join('\n');
+    }
     int TextWidth() const { return fontMetrics().horizontalAdvance(text()) + 1; }
     QSize SizeAt(int width) const { return {width, int(Lines(width).size()) * fontMetrics().lineSpacing()}; }
     QStringList Lines(int width, bool* cut = nullptr) const

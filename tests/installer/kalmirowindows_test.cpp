@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,13 @@ TEST_P(EveryWindowShowsItsButtonsAt800x600, Installer)
         window = std::make_unique<TKalmiro_Wait>(0);
     }
     windowfit::ExpectButtonsShown(window.get());
+    // The whole name as the hint, on lines that fit the screen too.
+    if (auto* label = window->findChild<QLabel*>("Route_Name")) {
+        label->grab();
+        ASSERT_FALSE(label->toolTip().isEmpty());
+        for (const QString& line : label->toolTip().split('\n'))
+            EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), windowfit::ScreenWidth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowShowsItsButtonsAt800x600,

@@ -472,7 +472,7 @@ void TRouteCopy::TakeBackEarlier()
         std::string why;
         if (dir < 0)
             continue;
-        if (!ReadJournal(dir, name, journal, why)) {
+        if (!ReadJournal(dir, name, path, journal, why)) {
             if (!why.empty())
                 reports += (reports.empty() ? "" : " ") + std::string("The file ") + Quoted(path) +
                            " was left as it is: " + why;
@@ -495,7 +495,8 @@ void TRouteCopy::TakeBackEarlier()
     FRecovered = reports;
 }
 
-bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, TJournal& Journal, std::string& Why) const
+bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string& Path, TJournal& Journal,
+                             std::string& Why) const
 {
     // Only a file: no installer makes anything else under such a name.
     struct stat st {};
@@ -510,12 +511,12 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, TJournal& Journal
     const TFd fd(::openat(Dir, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     std::string text;
     if (fd < 0 || ::fstat(fd, &st) != 0)
-        Fail("Cannot read", FTarget + "/" + Name, errno);
+        Fail("Cannot read", Path, errno);
     text.resize(std::size_t(st.st_size));
     std::size_t got = 0;
     for (ssize_t n = 1; n > 0 && got < text.size(); got += std::size_t(std::max<ssize_t>(n, 0)))
         if ((n = ::read(fd, text.data() + got, text.size() - got)) < 0)
-            Fail("Cannot read", FTarget + "/" + Name, errno);
+            Fail("Cannot read", Path, errno);
     text.resize(got);
 
     auto path = [&](const std::string& value) {
@@ -541,7 +542,6 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, TJournal& Journal
         else if (key == "Added" || key == "Replaced")
             Journal.Files.push_back({{}, {}, path(value), key == "Replaced", {}, {}});
         else if (StartsWith(key, "New") || StartsWith(key, "Kept")) {
-            TIdentity id;
             unsigned long long inode = 0;
             long long size = 0, modified = 0;
             if (std::sscanf(value.c_str(), "%llu,%lld,%lld", &inode, &size, &modified) == 3 && size >= 0)
@@ -754,6 +754,10 @@ void TRouteCopy::Move(std::size_t i, const std::string& To, const std::string& P
 void TRouteCopy::Install(std::size_t i)
 {
     TJob& job = FJournal.Files[i];
+    // A new file goes to its place at once where its folder is there and
+    // no file has taken its name since the list was read.
+    if (!job.Existed && job.New.Known() && RenameNoReplace(job.From, job.To))
+        return;
     struct stat st {};
     const bool existed = ::lstat(job.To.c_str(), &st) == 0;
     // A file that is there has its folders.

@@ -140,10 +140,11 @@ private:
     // Takes back every journal an interrupted installation left in the BVE
     // folder or its "railway" folder; raises when one cannot be.
     void TakeBackEarlier();
-    // Reads the journal Name in the folder Dir (Folder below the BVE
-    // folder). False, with Why, when it is not one this user's installer
-    // wrote there.
-    bool ReadJournal(int Dir, const std::string& Name, TJournal& Journal, std::string& Why) const;
+    // Reads the journal Name in the open folder Dir (Path: the journal's
+    // path for messages). False when it is no file (Why empty) or not one
+    // this user's installer wrote there (Why tells so).
+    bool ReadJournal(int Dir, const std::string& Name, const std::string& Path, TJournal& Journal,
+                     std::string& Why) const;
     // Takes back (or, once Done, finishes) the installation Journal notes
     // down.
     TTakenBack TakeBack(const TJournal& Journal) const;

@@ -138,6 +138,15 @@ std::vector<std::string> ListFolder(int Dir)
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// What a name in the open folder Dir (or a path) stands for, links not
+// followed, with the time the file was made where the file system tells it.
+bool StatAt(int Dir, const std::string& Name, struct statx& st)
+{
+    return ::statx(Dir, Name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
+}
+
+int64_t Nanoseconds(const statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
 std::size_t CountFiles(const std::string& folder)
 {
     std::size_t n = 0;
@@ -175,20 +184,22 @@ std::size_t FirstLongLine(const std::string& File, std::size_t Limit)
 
 } // namespace
 
-bool TRouteCopy::TIdentity::Of(const struct stat& st) const
+bool TRouteCopy::TIdentity::Of(const struct statx& st) const
 {
-    return Known() && Inode == uint64_t(st.st_ino) && Size == int64_t(st.st_size) &&
-           Modified == int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const TIdentity now = From(st);
+    return Known() && Inode == now.Inode && Size == now.Size && Modified == now.Modified && Born == now.Born;
 }
 
-TRouteCopy::TIdentity TRouteCopy::TIdentity::From(const struct stat& st)
+TRouteCopy::TIdentity TRouteCopy::TIdentity::From(const struct statx& st)
 {
-    return {uint64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return {st.stx_ino, int64_t(st.stx_size), Nanoseconds(st.stx_mtime),
+            (st.stx_mask & STATX_BTIME) ? Nanoseconds(st.stx_btime) : 0};
 }
 
 std::string TRouteCopy::TIdentity::Text() const
 {
-    return std::to_string(Inode) + "," + std::to_string(Size) + "," + std::to_string(Modified);
+    return std::to_string(Inode) + "," + std::to_string(Size) + "," + std::to_string(Modified) + "," +
+           std::to_string(Born);
 }
 
 TRouteCopy::TRouteCopy(std::string Source, std::string Target)
@@ -270,8 +281,8 @@ void TRouteCopy::ReadList()
         Fail("Cannot read", listName, errno);
     // New files keep what they are when they are moved within one file
     // system; a copy is noted down once it is made.
-    struct stat root {};
-    ::fstat(FRoot, &root);
+    struct statx root {};
+    StatAt(FRoot, "", root);
 
     std::unordered_set<std::string> seen;
     std::size_t listed = 0;
@@ -293,12 +304,12 @@ void TRouteCopy::ReadList()
         }
         TJob job{line, Resolve(FSource, rel), {}, false, {}, {}};
         job.To = Resolve(FTarget, rel, &job.Existed);
-        struct stat st {};
-        if (::lstat(job.From.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        struct statx st {};
+        if (!StatAt(AT_FDCWD, job.From, st) || !S_ISREG(st.stx_mode))
             throw std::runtime_error("The package lacks the file " + line);
-        if (st.st_dev == root.st_dev)
+        if (st.stx_dev_major == root.stx_dev_major && st.stx_dev_minor == root.stx_dev_minor)
             job.New = TIdentity::From(st);
-        if (job.Existed && ::lstat(job.To.c_str(), &st) == 0)
+        if (job.Existed && StatAt(AT_FDCWD, job.To, st))
             job.Kept = TIdentity::From(st);
         if (seen.insert(job.To).second)
             FJournal.Files.push_back(std::move(job));
@@ -543,9 +554,9 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string
             Journal.Files.push_back({{}, {}, path(value), key == "Replaced", {}, {}});
         else if (StartsWith(key, "New") || StartsWith(key, "Kept")) {
             unsigned long long inode = 0;
-            long long size = 0, modified = 0;
-            if (std::sscanf(value.c_str(), "%llu,%lld,%lld", &inode, &size, &modified) == 3 && size >= 0)
-                identities.emplace_back(key, TIdentity{inode, size, modified});
+            long long size = 0, modified = 0, born = 0;
+            if (std::sscanf(value.c_str(), "%llu,%lld,%lld,%lld", &inode, &size, &modified, &born) == 4 && size >= 0)
+                identities.emplace_back(key, TIdentity{inode, size, modified, born});
         }
         Journal.Begun = Journal.Begun || line == "Begin";
         Journal.Done = Journal.Done || line == "Done";
@@ -595,12 +606,12 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
         std::string kept;
         for (const char kind : {'n', 'k'}) {
             const std::string own = OwnPrefix + Journal.Token + "-" + kind + std::to_string(i);
-            struct stat st {};
-            if (::fstatat(dir, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            struct statx st {};
+            if (!StatAt(dir, own, st))
                 continue;
             if (file.Kept.Of(st))
                 kept = own;
-            else if (S_ISREG(st.st_mode) && ::unlinkat(dir, own.c_str(), 0) != 0 && errno != ENOENT)
+            else if (S_ISREG(st.stx_mode) && ::unlinkat(dir, own.c_str(), 0) != 0 && errno != ENOENT)
                 failed(Quoted(ExtractFilePath(file.To) + own) + " could not be removed", errno);
         }
         if (Journal.Done) {
@@ -612,8 +623,8 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
                 failed(Quoted(ExtractFilePath(file.To) + kept) + " could not be removed", errno);
             continue;
         }
-        struct stat st {};
-        const bool there = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        struct statx st {};
+        const bool there = StatAt(dir, name, st);
         const bool ours = there && file.New.Of(st);
         if (!kept.empty() && (!there || ours)) {
             // The replaced file goes back to its name, over the new one.
@@ -700,8 +711,8 @@ void TRouteCopy::Move(std::size_t i, const std::string& To, const std::string& P
     // A name in the way is named itself: it may be hidden.
     auto fail = [&](const std::string& name, int error) { Fail("Cannot write", error == EEXIST ? name : job.To, error); };
     auto noteNew = [&](const std::string& path) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
+        struct statx st {};
+        if (!StatAt(AT_FDCWD, path, st))
             Fail("Cannot read", path, errno);
         job.New = TIdentity::From(st);
         Note("New" + std::to_string(i) + "=" + job.New.Text() + "\r\n", false);
@@ -758,12 +769,12 @@ void TRouteCopy::Install(std::size_t i)
     // no file has taken its name since the list was read.
     if (!job.Existed && job.New.Known() && RenameNoReplace(job.From, job.To))
         return;
-    struct stat st {};
-    const bool existed = ::lstat(job.To.c_str(), &st) == 0;
+    struct statx st {};
+    const bool existed = StatAt(AT_FDCWD, job.To, st);
     // A file that is there has its folders.
     if (!existed)
         MakeFolders(ExtractFilePath(job.To));
-    if (existed && S_ISDIR(st.st_mode))
+    if (existed && S_ISDIR(st.stx_mode))
         Fail("Cannot write", job.To, EISDIR);
     // A file the user made read-only stays as it is.
     if (existed && IsWriteProtected(job.To))

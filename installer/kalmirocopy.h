@@ -13,8 +13,8 @@
 // first change it notes down in a journal (".kalmiro-<token>-journal", made
 // to last through a power cut) which files and folders it will add, which
 // files it will replace, and what each of those files is on disk (its
-// inode, size and time of change): the file it brings and the file it
-// replaces. A replaced file is kept aside beside it until the installation
+// inode, size, and the times it was made and last changed): the file it
+// brings and the file it replaces. A replaced file is kept aside beside it until the installation
 // has ended, under a name of this installation's own that no file had
 // before (".kalmiro-<token>-k<i>" or "-n<i>", the name the new data arrived
 // under). The journal lies in the BVE folder, or in its "railway" folder
@@ -37,7 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct stat;
+struct statx;
 
 class TRouteCopy {
 public:
@@ -85,14 +85,16 @@ public:
 
 private:
     // What a file is on disk: it is the same file, unchanged, while these
-    // stay as they were.
+    // stay as they were. The time it was made tells it from a file made
+    // later under a number the system gave again.
     struct TIdentity {
         uint64_t Inode = 0;
         int64_t Size = -1; // -1: not known
         int64_t Modified = 0;
+        int64_t Born = 0; // 0 where the file system does not tell
         bool Known() const { return Size >= 0; }
-        bool Of(const struct stat& st) const;
-        static TIdentity From(const struct stat& st);
+        bool Of(const struct statx& st) const;
+        static TIdentity From(const struct statx& st);
         std::string Text() const;
     };
     struct TJob {

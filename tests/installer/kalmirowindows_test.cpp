@@ -575,12 +575,16 @@ TEST_F(KalmiroWindows, TakingBackLeavesThePlayersLaterFiles)
     }
     fs::remove(o + "a.b3d");
     WriteFile(o + "a.b3d", "player's a");
+    // As unzip writes a file again: the same bytes and time, often under
+    // the number the system gave the file it removed.
+    const auto time = fs::last_write_time(o + "b.b3d");
     fs::remove(o + "b.b3d");
-    WriteFile(o + "b.b3d", "player's b");
+    WriteFile(o + "b.b3d", "v2 b");
+    fs::last_write_time(o + "b.b3d", time);
     std::ofstream(o + "c.b3d", std::ios::app) << " edited";
     const std::string message = InstallOne("\\railway\\object\\s\\s.b3d\r\n", "railway/object/s/s.b3d", "s");
     EXPECT_EQ(ReadFile(o + "a.b3d"), "player's a");
-    EXPECT_EQ(ReadFile(o + "b.b3d"), "player's b");
+    EXPECT_EQ(ReadFile(o + "b.b3d"), "v2 b");
     EXPECT_EQ(ReadFile(o + "c.b3d"), "v2 c edited");
     EXPECT_EQ(ReadFile(o + "d.b3d"), "v1 d");
     EXPECT_FALSE(Exists(o + "e.b3d"));
@@ -608,10 +612,11 @@ TEST_F(KalmiroWindows, PlantedJournalsChangeNothing)
         WriteFile(f, f);
     fs::create_directory_symlink(outside, Bve + "/railway/route/link");
     auto id = [](const std::string& f) {
-        struct stat st {};
-        ::lstat(f.c_str(), &st);
-        return std::to_string(st.st_ino) + "," + std::to_string(st.st_size) + "," +
-               std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+        struct statx st {};
+        ::statx(AT_FDCWD, f.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st);
+        return std::to_string(st.stx_ino) + "," + std::to_string(st.stx_size) + "," +
+               std::to_string(st.stx_mtime.tv_sec * 1000000000LL + st.stx_mtime.tv_nsec) + "," +
+               std::to_string(st.stx_btime.tv_sec * 1000000000LL + st.stx_btime.tv_nsec);
     };
     const std::string lines = "Added=\\railway\\route\\link\\o.csv\r\nNew0=" + id(outside + "o.csv") +
                               "\r\nReplaced=\\railway\\route\\link\\p.csv\r\nKept1=" +

@@ -598,7 +598,7 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
             // Nothing of it is there, or nothing of it is reached without
             // following a link.
             if (errno == ELOOP)
-                done.Left.push_back(Quoted(file.To) + " (behind a link)");
+                done.Linked.push_back(file.To);
             continue;
         }
         // Under its own names the installation kept the file it replaced
@@ -640,12 +640,10 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
             else
                 failed(Quoted(file.To) + " could not be removed", errno);
         } else if (there && !file.Kept.Of(st)) {
-            // Made or changed after the installation: the player's.
-            done.Left.push_back(Quoted(file.To) +
-                                (kept.empty() ? std::string(" (made or changed after it)")
-                                              : " (made or changed after it; the file it had replaced lies beside "
-                                                "it as " +
-                                                    Quoted(kept) + ")"));
+            // Made or changed since the installation began: the player's.
+            done.Changed.push_back(file.To);
+            if (!kept.empty())
+                done.Beside.push_back(ExtractFilePath(file.To) + kept);
         }
     }
     if (!Journal.Done) {
@@ -672,7 +670,7 @@ std::string TRouteCopy::Report(const TJournal& Journal, const TTakenBack& Done)
     else if (!Journal.Done && Done.Restored + Done.Removed > 0)
         text = earlier + "been stopped on its way and was taken back (" + files(Done.Restored) + " put back, " +
                std::to_string(Done.Removed) + " removed).";
-    if (Done.Left.empty())
+    if (!Done.LeftAny())
         return text;
     if (text.empty())
         text = earlier + (Journal.Done ? "ended without cleaning up." : "been stopped on its way.");
@@ -681,14 +679,25 @@ std::string TRouteCopy::Report(const TJournal& Journal, const TTakenBack& Done)
 
 std::string TRouteCopy::LeftText(const TTakenBack& Done)
 {
-    // A few are named; the player learns how many there are.
-    constexpr std::size_t Named = 5;
-    std::string text = "Left as they are: ";
-    for (std::size_t k = 0; k < Done.Left.size() && k < Named; ++k)
-        text += (k ? ", " : "") + Done.Left[k];
-    if (Done.Left.size() > Named)
-        text += " and " + std::to_string(Done.Left.size() - Named) + " more";
-    return text + ".";
+    // How many, and one of them named, so that the player can look.
+    std::string text;
+    auto add = [&](const std::vector<std::string>& paths, const std::string& one, const std::string& many,
+                   const std::string& end) {
+        if (!paths.empty())
+            text += std::string(text.empty() ? "" : " ") +
+                    (paths.size() == 1 ? "The file " + Quoted(paths[0]) + one
+                                       : std::to_string(paths.size()) + " files" + many + Quoted(paths[0])) +
+                    end + ".";
+    };
+    add(Done.Changed, " it names was made or changed since it began and was left as it is",
+        " it names were made or changed since it began and were left as they are, such as ", "");
+    add(Done.Beside, ", the one it had replaced, was kept there",
+        " it had replaced were kept beside them under names of its own, such as ",
+        Done.Beside.size() == 1 ? "; delete it when you no longer need it"
+                                : "; delete them when you no longer need them");
+    add(Done.Linked, " it names lies behind a link and was left as it is",
+        " it names lie behind a link and were left as they are, such as ", "");
+    return text;
 }
 
 void TRouteCopy::MakeFolders(const std::string& folder)
@@ -846,7 +855,7 @@ bool TRouteCopy::RollBack()
         // What failed is tried again by the next installation.
         if (taken.Failure.empty())
             ::unlink(FJournalPath.c_str());
-        FRolledBack = !taken.Failure.empty() ? taken.Failure + "." : taken.Left.empty() ? std::string() : LeftText(taken);
+        FRolledBack = !taken.Failure.empty() ? taken.Failure + "." : LeftText(taken);
         FJournal.Begun = false;
     }
     Release();

@@ -114,8 +114,11 @@ private:
     // What taking back did and left.
     struct TTakenBack {
         std::size_t Restored = 0, Removed = 0, KeptRemoved = 0;
-        std::vector<std::string> Left; // one text per file left, naming it
-        std::string Failure;           // why something of it could not be taken back
+        std::vector<std::string> Changed; // files made or changed since, left as they are
+        std::vector<std::string> Beside;  // files it had replaced, kept beside those
+        std::vector<std::string> Linked;  // files behind a link, not looked at
+        std::string Failure;              // why something of it could not be taken back
+        bool LeftAny() const { return !Changed.empty() || !Beside.empty() || !Linked.empty(); }
     };
 
     // Reads and checks "files.dat" into the journal's files.

@@ -589,13 +589,11 @@ TEST_F(KalmiroWindows, TakingBackLeavesThePlayersLaterFiles)
     EXPECT_EQ(ReadFile(o + "d.b3d"), "v1 d");
     EXPECT_FALSE(Exists(o + "e.b3d"));
     EXPECT_EQ(Entries(o), 5); // and the version of a.b3d it had replaced
-    EXPECT_NE(message.find("(1 file put back, 1 removed). Left as they are: \"" + o +
-                           "a.b3d\" (made or changed after it; the file it had replaced lies beside it as "
-                           "\".kalmiro-"),
+    EXPECT_NE(message.find("(1 file put back, 1 removed). 3 files it names were made or changed since it began and "
+                           "were left as they are, such as \"" + o + "a.b3d\". The file \"" + o + ".kalmiro-"),
               std::string::npos)
         << message;
-    EXPECT_NE(message.find("\"" + o + "b.b3d\" (made or changed after it), \"" + o +
-                           "c.b3d\" (made or changed after it).\r\nRoute installed sucessfully"),
+    EXPECT_NE(message.find(", the one it had replaced, was kept there; delete it when you no longer need it.\r\nRoute"),
               std::string::npos)
         << message;
 }
@@ -637,7 +635,10 @@ TEST_F(KalmiroWindows, PlantedJournalsChangeNothing)
         EXPECT_EQ(ReadFile(f), f);
     EXPECT_NE(message.find(".kalmiro-journal\" was left as it is"), std::string::npos) << message;
     EXPECT_NE(message.find(".kalmiro-klmnopqrst-journal\" was left as it is"), std::string::npos) << message;
-    EXPECT_NE(message.find("link/o.csv\" (behind a link)"), std::string::npos) << message;
+    EXPECT_NE(message.find("files it names lie behind a link and were left as they are, such as \"" + Bve +
+                           "/railway/route/link/o.csv\"."),
+              std::string::npos)
+        << message;
     EXPECT_NE(message.find("Route installed sucessfully"), std::string::npos) << message;
 }
 

@@ -282,7 +282,7 @@ void TRouteCopy::ReadList()
     // New files keep what they are when they are moved within one file
     // system; a copy is noted down once it is made.
     struct statx root {};
-    StatAt(FRoot, "", root);
+    ::statx(FRoot, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &root);
 
     std::unordered_set<std::string> seen;
     std::size_t listed = 0;
@@ -519,6 +519,11 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string
     // Made by this user and changed by nobody else.
     if (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
         return false;
+    // Made, and stopped before anything was written into it: never acted on.
+    if (st.st_size == 0 && !JournalToken(Name).empty()) {
+        Why.clear();
+        return true;
+    }
     const TFd fd(::openat(Dir, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     std::string text;
     if (fd < 0 || ::fstat(fd, &st) != 0)
@@ -726,12 +731,14 @@ void TRouteCopy::Move(std::size_t i, const std::string& To, const std::string& P
         job.New = TIdentity::From(st);
         Note("New" + std::to_string(i) + "=" + job.New.Text() + "\r\n", false);
     };
-    if (!job.New.Known())
-        noteNew(job.From);
-    if (RenameNoReplace(job.From, To))
-        return;
-    if (errno != EXDEV)
-        fail(To, errno);
+    // A file of the BVE folder's file system is moved, keeping what it is;
+    // one of another (unknown until it is copied) is copied.
+    if (job.New.Known()) {
+        if (RenameNoReplace(job.From, To))
+            return;
+        if (errno != EXDEV)
+            fail(To, errno);
+    }
 
     // Across file systems the data go to a new file beside the target that
     // takes its place only when whole: a copy that fails (a full disk)

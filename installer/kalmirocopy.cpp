@@ -494,10 +494,9 @@ void TRouteCopy::TakeBackEarlier()
             throw std::runtime_error(reports + (reports.empty() ? "" : " ") +
                                      "An earlier installation into this folder had " +
                                      (journal.Done ? "ended without cleaning up" : "been stopped on its way") +
-                                     ", and " + taken.Failure +
-                                     ". Nothing else was changed. Once that can be done, start the package again; "
-                                     "or delete " +
-                                     Quoted(path) + " to leave everything as it is.");
+                                     " and could not be wholly taken back: " + taken.Failure +
+                                     ". Once you may change that, start the package again; or delete " +
+                                     Quoted(path) + " to leave things as they are.");
         ::unlinkat(dir, name.c_str(), 0);
         const std::string report = Report(journal, taken);
         if (!report.empty())

@@ -424,8 +424,10 @@ void TRouteCopy::WriteJournal()
             FJournalPath = FTarget + "/" + (place.empty() ? "" : place + "/") + name;
             break;
         }
+        // The journal is named by the folder it goes to: the player never
+        // heard of it.
         if (errno != EACCES && errno != EPERM && errno != EROFS)
-            Fail("Cannot write", FTarget + "/" + (place.empty() ? "" : place + "/") + name, errno);
+            Fail("Cannot write in the folder", FTarget + (place.empty() ? "" : "/" + place), errno);
         if (place.empty())
             error = errno;
         if (railway.empty())
@@ -448,7 +450,7 @@ void TRouteCopy::WriteJournal()
         ::close(FJournalFd);
         FJournalFd = -1;
         ::unlink(FJournalPath.c_str());
-        Fail("Cannot write", FJournalPath, error);
+        Fail("Cannot write in the folder", ExcludeTrailingPathDelimiter(ExtractFilePath(FJournalPath)), error);
     }
     FJournal.Begun = true;
 }
@@ -456,7 +458,7 @@ void TRouteCopy::WriteJournal()
 void TRouteCopy::Note(const std::string& line, bool Sync)
 {
     if (!WriteAllData(FJournalFd, line, FJournalEnd) || (Sync && ::fdatasync(FJournalFd) != 0))
-        Fail("Cannot write", FJournalPath, errno);
+        Fail("Cannot write in the folder", ExcludeTrailingPathDelimiter(ExtractFilePath(FJournalPath)), errno);
     FJournalEnd += int64_t(line.size());
 }
 

@@ -17,8 +17,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -95,25 +97,38 @@ private:
 };
 
 // Opens the folder Rel ("/" inside, empty for Root itself) below the open
-// folder Root part by part, following no link: -1 when a part is missing,
-// is no folder, or is a link (errno ELOOP then).
+// folder Root, following a link only where it stays below Root (a link by
+// a relative path, as players make for folders whose letter case a route
+// spells otherwise): -1 when a part is missing, is no folder, or is a link
+// that leads elsewhere (errno ELOOP then).
 int OpenBelow(int Root, const std::string& Rel)
 {
-    int fd = ::fcntl(Root, F_DUPFD_CLOEXEC, 0);
-    for (std::size_t start = 0; fd >= 0 && start < Rel.size();) {
+    open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const int fd = int(::syscall(SYS_openat2, Root, Rel.empty() ? "." : Rel.c_str(), &how, sizeof how));
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+        if (fd < 0 && errno == EXDEV)
+            errno = ELOOP;
+        return fd;
+    }
+    // Without that call (an older system, or a sandbox that refuses it):
+    // part by part, following no link at all.
+    int dir = ::fcntl(Root, F_DUPFD_CLOEXEC, 0);
+    for (std::size_t start = 0; dir >= 0 && start < Rel.size();) {
         const std::size_t slash = std::min(Rel.find('/', start), Rel.size());
         const std::string name = Rel.substr(start, slash - start);
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
-        const int error = next < 0 && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+        const int error = next < 0 && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
                               ? ELOOP
                               : errno;
-        ::close(fd);
+        ::close(dir);
         errno = error;
-        fd = next;
+        dir = next;
         start = slash + 1;
     }
-    return fd;
+    return dir;
 }
 
 // The names in an open folder.
@@ -586,6 +601,7 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string
 TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
 {
     TTakenBack done;
+    done.Token = Journal.Token;
     if (!Journal.Begun || !IsToken(Journal.Token))
         return done;
     auto failed = [&](const std::string& text, int error) {
@@ -702,7 +718,9 @@ std::string TRouteCopy::LeftText(const TTakenBack& Done)
         Done.Beside.size() == 1 ? "; delete it when you no longer need it"
                                 : "; delete them when you no longer need them");
     add(Done.Linked, " it names lies behind a link and was left as it is",
-        " it names lie behind a link and were left as they are, such as ", "");
+        " it names lie behind a link and were left as they are, such as ",
+        "; a file it had replaced there lies beside it under a name that begins " +
+            Quoted(OwnPrefix + Done.Token + "-"));
     return text;
 }
 

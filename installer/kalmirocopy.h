@@ -118,6 +118,7 @@ private:
         std::vector<std::string> Beside;  // files it had replaced, kept beside those
         std::vector<std::string> Linked;  // files behind a link, not looked at
         std::string Failure;              // why something of it could not be taken back
+        std::string Token;
         bool LeftAny() const { return !Changed.empty() || !Beside.empty() || !Linked.empty(); }
     };
 

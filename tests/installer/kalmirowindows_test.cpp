@@ -636,7 +636,8 @@ TEST_F(KalmiroWindows, PlantedJournalsChangeNothing)
     EXPECT_NE(message.find(".kalmiro-journal\" was left as it is"), std::string::npos) << message;
     EXPECT_NE(message.find(".kalmiro-klmnopqrst-journal\" was left as it is"), std::string::npos) << message;
     EXPECT_NE(message.find("files it names lie behind a link and were left as they are, such as \"" + Bve +
-                           "/railway/route/link/o.csv\"."),
+                           "/railway/route/link/o.csv\"; a file it had replaced there lies beside it under a "
+                           "name that begins \".kalmiro-abcdefghij-\"."),
               std::string::npos)
         << message;
     EXPECT_NE(message.find("Route installed sucessfully"), std::string::npos) << message;

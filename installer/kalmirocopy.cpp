@@ -54,8 +54,18 @@ constexpr char JournalSuffix[] = "-journal";
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-// A name of the installer's own, in any letter case.
-bool IsOwnName(const std::string& name) { return SameText(name.substr(0, sizeof OwnPrefix - 1), OwnPrefix); }
+// A path ("/" inside) with a part named as the installer names its own
+// files, in any letter case.
+bool HasOwnPart(const std::string& rel)
+{
+    for (std::size_t start = 0; start <= rel.size();) {
+        const std::size_t slash = std::min(rel.find('/', start), rel.size());
+        if (SameText(rel.substr(start, std::min(slash - start, sizeof OwnPrefix - 1)), OwnPrefix))
+            return true;
+        start = slash + 1;
+    }
+    return false;
+}
 
 // A token as Prepare makes them.
 bool IsToken(const std::string& token)
@@ -311,12 +321,8 @@ void TRouteCopy::ReadList()
         const std::string rel = PackageRelativePath(line);
         if (rel.empty())
             throw std::runtime_error("files.dat names a file outside its folder: " + line);
-        for (std::size_t start = 0; start <= rel.size();) {
-            const std::size_t slash = std::min(rel.find('/', start), rel.size());
-            if (IsOwnName(rel.substr(start, slash - start)))
-                throw std::runtime_error("files.dat names a file of the installer's own: " + line);
-            start = slash + 1;
-        }
+        if (HasOwnPart(rel))
+            throw std::runtime_error("files.dat names a file of the installer's own: " + line);
         TJob job{line, Resolve(FSource, rel), {}, false, {}, {}};
         job.To = Resolve(FTarget, rel, &job.Existed);
         struct statx st {};
@@ -553,13 +559,7 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string
 
     auto path = [&](const std::string& value) {
         const std::string rel = PackageRelativePath(value);
-        for (std::size_t start = 0; start <= rel.size();) {
-            const std::size_t slash = std::min(rel.find('/', start), rel.size());
-            if (IsOwnName(rel.substr(start, slash - start)))
-                return std::string();
-            start = slash + 1;
-        }
-        return rel.empty() ? std::string() : FTarget + "/" + NativeFileName(rel);
+        return rel.empty() || HasOwnPart(rel) ? std::string() : FTarget + "/" + NativeFileName(rel);
     };
     std::string self;
     std::vector<std::pair<std::string, TIdentity>> identities;

@@ -570,6 +570,7 @@ TEST_F(KalmiroWindows, TakingBackLeavesThePlayersLaterFiles)
     {
         TRouteCopy killed(Source, Bve);
         killed.Prepare();
+        WriteFile(o + "d.b3d", "v1 d, edited while it ran"); // before its turn
         for (std::size_t i = 0; i < killed.Count(); ++i)
             killed.Install(i);
     }
@@ -586,7 +587,7 @@ TEST_F(KalmiroWindows, TakingBackLeavesThePlayersLaterFiles)
     EXPECT_EQ(ReadFile(o + "a.b3d"), "player's a");
     EXPECT_EQ(ReadFile(o + "b.b3d"), "v2 b");
     EXPECT_EQ(ReadFile(o + "c.b3d"), "v2 c edited");
-    EXPECT_EQ(ReadFile(o + "d.b3d"), "v1 d");
+    EXPECT_EQ(ReadFile(o + "d.b3d"), "v1 d, edited while it ran");
     EXPECT_FALSE(Exists(o + "e.b3d"));
     EXPECT_EQ(Entries(o), 5); // and the version of a.b3d it had replaced
     EXPECT_NE(message.find("(1 file put back, 1 removed). 3 files it names were made or changed since it began and "

@@ -210,7 +210,9 @@ int main(int argc, char* argv[])
                 std::exit(2);
             const int64_t length = CheckWholePackage(package, markerEnd);
             RemoveStaleUnpackFolders();
-            const std::string folder = MakePrivateUnpackFolder();
+            
+            TUnpackFolderUse use;
+            const std::string folder = MakePrivateUnpackFolder(use);
             CopyBareInstaller(package, folder + "kalmiro", length);
             TZipArchiver za;
             za.BaseDir = folder;

@@ -12,12 +12,15 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <set>
 #include <stdexcept>
 #include <unordered_set>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,8 +49,128 @@ std::string FoldKey(const std::string& name)
 
 // The names of an installation's own files begin so.
 constexpr char OwnPrefix[] = ".kalmiro-";
+constexpr std::size_t TokenLength = 10;
+constexpr char JournalSuffix[] = "-journal";
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// A path ("/" inside) with a part named as the installer names its own
+// files, in any letter case.
+bool HasOwnPart(const std::string& rel)
+{
+    for (std::size_t start = 0; start <= rel.size();) {
+        const std::size_t slash = std::min(rel.find('/', start), rel.size());
+        if (SameText(rel.substr(start, std::min(slash - start, sizeof OwnPrefix - 1)), OwnPrefix))
+            return true;
+        start = slash + 1;
+    }
+    return false;
+}
+
+// A token as Prepare makes them.
+bool IsToken(const std::string& token)
+{
+    if (token.size() != TokenLength)
+        return false;
+    for (char c : token)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// The token of a journal's name; empty for any other name.
+std::string JournalToken(const std::string& name)
+{
+    const std::size_t prefix = sizeof OwnPrefix - 1, suffix = sizeof JournalSuffix - 1;
+    if (name.size() != prefix + TokenLength + suffix || !StartsWith(name, OwnPrefix) ||
+        name.compare(prefix + TokenLength, suffix, JournalSuffix) != 0)
+        return {};
+    const std::string token = name.substr(prefix, TokenLength);
+    return IsToken(token) ? token : std::string();
+}
+
+// A file descriptor closed with its holder.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : FFd(fd) {}
+    ~TFd()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    operator int() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+// Opens the folder Rel ("/" inside, empty for Root itself) below the open
+// folder Root, following a link only where it stays below Root (a link by
+// a relative path, as players make for folders whose letter case a route
+// spells otherwise): -1 when a part is missing, is no folder, or is a link
+// that leads elsewhere (errno ELOOP then).
+int OpenBelow(int Root, const std::string& Rel)
+{
+    open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const int fd = int(::syscall(SYS_openat2, Root, Rel.empty() ? "." : Rel.c_str(), &how, sizeof how));
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+        if (fd < 0 && errno == EXDEV)
+            errno = ELOOP;
+        return fd;
+    }
+    // Without that call (an older system, or a sandbox that refuses it):
+    // part by part, following no link at all.
+    int dir = ::fcntl(Root, F_DUPFD_CLOEXEC, 0);
+    for (std::size_t start = 0; dir >= 0 && start < Rel.size();) {
+        const std::size_t slash = std::min(Rel.find('/', start), Rel.size());
+        const std::string name = Rel.substr(start, slash - start);
+        const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        const int error = next < 0 && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                              ? ELOOP
+                              : errno;
+        ::close(dir);
+        errno = error;
+        dir = next;
+        start = slash + 1;
+    }
+    return dir;
+}
+
+// The names in an open folder.
+std::vector<std::string> ListFolder(int Dir)
+{
+    std::vector<std::string> names;
+    const int fd = ::fcntl(Dir, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    // The copy shares its position in the folder with Dir.
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// What a name in the open folder Dir (or a path) stands for, links not
+// followed, with the time the file was made where the file system tells it.
+bool StatAt(int Dir, const std::string& Name, struct statx& st)
+{
+    return ::statx(Dir, Name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
+}
+
+int64_t Nanoseconds(const statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 std::size_t CountFiles(const std::string& folder)
 {
@@ -86,6 +209,24 @@ std::size_t FirstLongLine(const std::string& File, std::size_t Limit)
 
 } // namespace
 
+bool TRouteCopy::TIdentity::Of(const struct statx& st) const
+{
+    const TIdentity now = From(st);
+    return Known() && Inode == now.Inode && Size == now.Size && Modified == now.Modified && Born == now.Born;
+}
+
+TRouteCopy::TIdentity TRouteCopy::TIdentity::From(const struct statx& st)
+{
+    return {st.stx_ino, int64_t(st.stx_size), Nanoseconds(st.stx_mtime),
+            (st.stx_mask & STATX_BTIME) ? Nanoseconds(st.stx_btime) : 0};
+}
+
+std::string TRouteCopy::TIdentity::Text() const
+{
+    return std::to_string(Inode) + "," + std::to_string(Size) + "," + std::to_string(Modified) + "," +
+           std::to_string(Born);
+}
+
 TRouteCopy::TRouteCopy(std::string Source, std::string Target)
     : FSource(IncludeTrailingPathDelimiter(std::move(Source))), FTarget(ExcludeTrailingPathDelimiter(Target))
 {
@@ -104,6 +245,8 @@ void TRouteCopy::Prepare()
     FKept.clear();
     FFolders.clear();
     FRecovered.clear();
+    FRolledBack.clear();
+    FJournalPath.clear();
     try {
         struct stat st {};
         if (::stat(FTarget.c_str(), &st) != 0 && !ForceDirectories(FTarget))
@@ -117,22 +260,18 @@ void TRouteCopy::Prepare()
         case TFileLock::TResult::Failed:
             Fail("Cannot lock the folder", FTarget, errno);
         }
+        FRoot = ::open(FTarget.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FRoot < 0)
+            Fail("Cannot open the folder", FTarget, errno);
         // An installation that was stopped on its way (killed, or the power
         // failed) is taken back first.
-        if (::lstat(JournalPath().c_str(), &st) == 0) {
-            TJournal left;
-            ReadJournal(left);
-            std::string failure;
-            if (!TakeBack(left, FRecovered, failure))
-                throw std::runtime_error("An earlier installation into this folder was stopped on its way, and " +
-                                         failure + ". Nothing else was changed.");
-        }
+        TakeBackEarlier();
         ReadList();
         // A token that begins no name in these folders yet.
         std::random_device random;
         for (bool used = true; used;) {
             FJournal.Token.clear();
-            for (int k = 0; k < 10; ++k)
+            for (std::size_t k = 0; k < TokenLength; ++k)
                 FJournal.Token += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
             const std::string prefix = OwnPrefix + FJournal.Token;
             used = false;
@@ -142,7 +281,7 @@ void TRouteCopy::Prepare()
         }
         WriteJournal();
     } catch (...) {
-        FLock.Unlock();
+        Release();
         throw;
     }
 }
@@ -165,6 +304,10 @@ void TRouteCopy::ReadList()
     TStrings lines;
     if (!LoadLines(listName, lines))
         Fail("Cannot read", listName, errno);
+    // New files keep what they are when they are moved within one file
+    // system; a copy is noted down once it is made.
+    struct statx root {};
+    ::statx(FRoot, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &root);
 
     std::unordered_set<std::string> seen;
     std::size_t listed = 0;
@@ -178,13 +321,17 @@ void TRouteCopy::ReadList()
         const std::string rel = PackageRelativePath(line);
         if (rel.empty())
             throw std::runtime_error("files.dat names a file outside its folder: " + line);
-        if (SameText(ExtractFileName(rel).substr(0, sizeof OwnPrefix - 1), OwnPrefix))
+        if (HasOwnPart(rel))
             throw std::runtime_error("files.dat names a file of the installer's own: " + line);
-        TJob job{line, Resolve(FSource, rel), {}};
+        TJob job{line, Resolve(FSource, rel), {}, false, {}, {}};
         job.To = Resolve(FTarget, rel, &job.Existed);
-        struct stat st {};
-        if (::lstat(job.From.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        struct statx st {};
+        if (!StatAt(AT_FDCWD, job.From, st) || !S_ISREG(st.stx_mode))
             throw std::runtime_error("The package lacks the file " + line);
+        if (st.stx_dev_major == root.stx_dev_major && st.stx_dev_minor == root.stx_dev_minor)
+            job.New = TIdentity::From(st);
+        if (job.Existed && StatAt(AT_FDCWD, job.To, st))
+            job.Kept = TIdentity::From(st);
         if (seen.insert(job.To).second)
             FJournal.Files.push_back(std::move(job));
     }
@@ -244,133 +391,337 @@ std::string TRouteCopy::AsideName(std::size_t i, char kind) const
     return ExtractFilePath(FJournal.Files[i].To) + OwnPrefix + FJournal.Token + "-" + kind + std::to_string(i);
 }
 
+std::string TRouteCopy::Below(const std::string& path) const
+{
+    return StartsWith(path, FTarget + "/") ? path.substr(FTarget.size() + 1) : std::string();
+}
+
 void TRouteCopy::WriteJournal()
 {
     // Paths below the BVE folder, as the files of this system write them.
-    auto line = [&](const char* key, const std::string& path) {
-        const std::optional<std::string> model = ModelName(path.substr(FTarget.size()));
+    auto line = [&](const std::string& key, const std::string& path) {
+        const std::optional<std::string> model = ModelName("/" + Below(path));
         if (!model)
-            throw std::runtime_error("Cannot note down the name \"" + path + "\" in " + JournalName);
+            throw std::runtime_error("Cannot note down the name \"" + path + "\" in the installer's journal");
         return key + ToWindowsPath(*model) + "\r\n";
     };
     std::string text = "Token=" + FJournal.Token + "\r\n";
     for (const std::string& folder : FJournal.Folders)
         text += line("Folder=", folder);
-    for (const TJob& job : FJournal.Files)
+    for (std::size_t i = 0; i < FJournal.Files.size(); ++i) {
+        const TJob& job = FJournal.Files[i];
         text += line(job.Existed ? "Replaced=" : "Added=", job.To);
+        if (job.New.Known())
+            text += "New" + std::to_string(i) + "=" + job.New.Text() + "\r\n";
+        if (job.Kept.Known())
+            text += "Kept" + std::to_string(i) + "=" + job.Kept.Text() + "\r\n";
+    }
     text += "Begin\r\n";
-    // The last line becomes "Done" in place, which needs no more room on
-    // the disk.
+    // The reserved line becomes "Done" in place, which needs no more room
+    // on the disk; lines added later follow it.
     FDoneAt = int64_t(text.size());
     text += "Open\r\n";
-    const std::string path = JournalPath();
-    FJournalFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+    // In the BVE folder; where the player may not write there, in the
+    // "railway" folder that holds every file of the route.
+    std::string railway;
+    for (const TJob& job : FJournal.Files) {
+        const std::string rel = Below(job.To), first = rel.substr(0, rel.find('/'));
+        if (&job == &FJournal.Files.front())
+            railway = first;
+        else if (!SameText(first, railway))
+            railway.clear();
+    }
+    if (FoldKey(railway) != "railway")
+        railway.clear();
+    const std::string name = OwnPrefix + FJournal.Token + JournalSuffix;
+    int error = 0;
+    for (const std::string& place : {std::string(), railway}) {
+        TFd dir(OpenBelow(FRoot, place));
+        if (dir < 0)
+            break;
+        FJournalFd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (FJournalFd >= 0) {
+            FJournalPath = FTarget + "/" + (place.empty() ? "" : place + "/") + name;
+            break;
+        }
+        // The journal is named by the folder it goes to: the player never
+        // heard of it.
+        if (errno != EACCES && errno != EPERM && errno != EROFS)
+            Fail("Cannot write in the folder", FTarget + (place.empty() ? "" : "/" + place), errno);
+        if (place.empty())
+            error = errno;
+        if (railway.empty())
+            break;
+    }
     if (FJournalFd < 0)
-        Fail("Cannot write", path, errno);
-    if (!WriteAllData(FJournalFd, text, 0) || !SyncFileAndEntry(FJournalFd, path)) {
-        const int error = errno;
+        throw std::runtime_error("Cannot write in the BVE folder \"" + FTarget + "\"" +
+                                 (railway.empty() ? std::string() : " nor in its folder \"" + railway + "\"") + ": " +
+                                 std::strerror(error) +
+                                 ". The installer keeps a note of its work there while it installs.");
+    struct stat st {};
+    // The journal names itself, so that a copy of it is not taken for it.
+    ::fstat(FJournalFd, &st);
+    const std::string header = "Journal=" + std::to_string(st.st_ino) + "\r\n";
+    FDoneAt += int64_t(header.size());
+    text = header + text;
+    FJournalEnd = int64_t(text.size());
+    if (!WriteAllData(FJournalFd, text, 0) || !SyncFileAndEntry(FJournalFd, FJournalPath)) {
+        error = errno;
         ::close(FJournalFd);
         FJournalFd = -1;
-        ::unlink(path.c_str());
-        Fail("Cannot write", path, error);
+        ::unlink(FJournalPath.c_str());
+        Fail("Cannot write in the folder", ExcludeTrailingPathDelimiter(ExtractFilePath(FJournalPath)), error);
     }
     FJournal.Begun = true;
 }
 
-void TRouteCopy::ReadJournal(TJournal& Journal) const
+void TRouteCopy::Note(const std::string& line, bool Sync)
 {
-    TStrings lines;
-    if (!LoadLines(JournalPath(), lines))
-        Fail("Cannot read", JournalPath(), errno);
-    auto path = [&](const std::string& line) {
-        const std::string rel = PackageRelativePath(ValueOfLine(line));
-        return rel.empty() ? std::string() : FTarget + "/" + NativeFileName(rel);
+    if (!WriteAllData(FJournalFd, line, FJournalEnd) || (Sync && ::fdatasync(FJournalFd) != 0))
+        Fail("Cannot write in the folder", ExcludeTrailingPathDelimiter(ExtractFilePath(FJournalPath)), errno);
+    FJournalEnd += int64_t(line.size());
+}
+
+void TRouteCopy::TakeBackEarlier()
+{
+    // Journals lie in the BVE folder or its "railway" folder; the one of
+    // an earlier version of the installer had a fixed name.
+    std::vector<std::pair<std::string, std::string>> found; // folder, name
+    auto look = [&](const std::string& folder) {
+        TFd dir(OpenBelow(FRoot, folder));
+        for (const std::string& name : dir < 0 ? std::vector<std::string>() : ListFolder(dir))
+            if (!JournalToken(name).empty() || name == ".kalmiro-journal")
+                found.emplace_back(folder, name);
     };
-    for (const std::string& line : lines) {
-        const std::string key = NameOfLine(line);
-        if (key == "Token")
-            Journal.Token = ValueOfLine(line);
+    look("");
+    for (const std::string& name : ListFolder(FRoot))
+        if (FoldKey(name) == "railway")
+            look(name);
+    std::string reports;
+    for (const auto& [folder, name] : found) {
+        const std::string path = FTarget + "/" + (folder.empty() ? "" : folder + "/") + name;
+        TFd dir(OpenBelow(FRoot, folder));
+        TJournal journal;
+        std::string why;
+        if (dir < 0)
+            continue;
+        if (!ReadJournal(dir, name, path, journal, why)) {
+            if (!why.empty())
+                reports += (reports.empty() ? "" : " ") + std::string("The file ") + Quoted(path) +
+                           " was left as it is: " + why;
+            continue;
+        }
+        const TTakenBack taken = TakeBack(journal);
+        if (!taken.Failure.empty())
+            throw std::runtime_error(reports + (reports.empty() ? "" : " ") +
+                                     "An earlier installation into this folder had " +
+                                     (journal.Done ? "ended without cleaning up" : "been stopped on its way") +
+                                     " and could not be wholly taken back: " + taken.Failure +
+                                     ". Once you may change that, start the package again; or delete " +
+                                     Quoted(path) + " to leave things as they are.");
+        ::unlinkat(dir, name.c_str(), 0);
+        const std::string report = Report(journal, taken);
+        if (!report.empty())
+            reports += (reports.empty() ? "" : " ") + report;
+    }
+    FRecovered = reports;
+}
+
+bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string& Path, TJournal& Journal,
+                             std::string& Why) const
+{
+    // Only a file: no installer makes anything else under such a name.
+    struct stat st {};
+    Why.clear();
+    if (::fstatat(Dir, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    Why = "it looks like the notes of an installation, but not of one of yours into this folder, so nothing was "
+          "taken back by it.";
+    // Made by this user and changed by nobody else.
+    if (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
+        return false;
+    // Made, and stopped before anything was written into it: never acted on.
+    if (st.st_size == 0 && !JournalToken(Name).empty()) {
+        Why.clear();
+        return true;
+    }
+    const TFd fd(::openat(Dir, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::string text;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        Fail("Cannot read", Path, errno);
+    text.resize(std::size_t(st.st_size));
+    std::size_t got = 0;
+    for (ssize_t n = 1; n > 0 && got < text.size(); got += std::size_t(std::max<ssize_t>(n, 0)))
+        if ((n = ::read(fd, text.data() + got, text.size() - got)) < 0)
+            Fail("Cannot read", Path, errno);
+    text.resize(got);
+
+    auto path = [&](const std::string& value) {
+        const std::string rel = PackageRelativePath(value);
+        return rel.empty() || HasOwnPart(rel) ? std::string() : FTarget + "/" + NativeFileName(rel);
+    };
+    std::string self;
+    std::vector<std::pair<std::string, TIdentity>> identities;
+    for (const std::string& line : SplitLines(text)) {
+        const std::string key = NameOfLine(line), value = ValueOfLine(line);
+        if (key == "Journal")
+            self = value;
+        else if (key == "Token")
+            Journal.Token = value;
         else if (key == "Folder")
-            Journal.Folders.push_back(path(line));
+            Journal.Folders.push_back(path(value));
         else if (key == "Added" || key == "Replaced")
-            Journal.Files.push_back({{}, {}, path(line), key == "Replaced"});
+            Journal.Files.push_back({{}, {}, path(value), key == "Replaced", {}, {}});
+        else if (StartsWith(key, "New") || StartsWith(key, "Kept")) {
+            unsigned long long inode = 0;
+            long long size = 0, modified = 0, born = 0;
+            if (std::sscanf(value.c_str(), "%llu,%lld,%lld,%lld", &inode, &size, &modified, &born) == 4 && size >= 0)
+                identities.emplace_back(key, TIdentity{inode, size, modified, born});
+        }
         Journal.Begun = Journal.Begun || line == "Begin";
         Journal.Done = Journal.Done || line == "Done";
     }
-    // Cut short before it was begun, it was never acted on.
-    Journal.Begun = Journal.Begun && !Journal.Token.empty();
+    // A copy of a journal is another file than the one it names.
+    if (self != std::to_string(st.st_ino) || Journal.Token != JournalToken(Name))
+        return false;
+    // Later lines tell what a file turned out to be.
+    for (const auto& [key, id] : identities) {
+        const bool isNew = StartsWith(key, "New");
+        const std::string digits = key.substr(isNew ? 3 : 4);
+        char* end = nullptr;
+        const unsigned long i = std::strtoul(digits.c_str(), &end, 10);
+        if (!digits.empty() && digits[0] != '-' && *end == '\0' && i < Journal.Files.size())
+            (isNew ? Journal.Files[i].New : Journal.Files[i].Kept) = id;
+    }
+    Why.clear();
+    return true;
 }
 
-bool TRouteCopy::TakeBack(const TJournal& Journal, std::string& Report, std::string& Failure) const
+TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
 {
-    bool ok = true;
+    TTakenBack done;
+    done.Token = Journal.Token;
+    if (!Journal.Begun || !IsToken(Journal.Token))
+        return done;
     auto failed = [&](const std::string& text, int error) {
-        if (ok)
-            Failure = text + (error ? std::string(": ") + std::strerror(error) : std::string());
-        ok = false;
+        if (done.Failure.empty())
+            done.Failure = text + ": " + std::strerror(error);
     };
-    std::size_t restored = 0, removed = 0;
-    std::vector<bool> putBack(Journal.Files.size());
-    if (Journal.Begun) {
-        const std::string prefix = OwnPrefix + Journal.Token + "-";
-        std::set<std::string> folders;
-        for (const TJob& file : Journal.Files)
-            if (!file.To.empty())
-                folders.insert(ExcludeTrailingPathDelimiter(ExtractFilePath(file.To)));
-        for (const std::string& folder : folders) {
-            std::vector<std::string> names;
-            std::error_code ec;
-            for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec))
-                if (StartsWith(entry->path().filename().string(), prefix))
-                    names.push_back(entry->path().filename().string());
-            for (const std::string& name : names) {
-                const std::string path = folder + "/" + name;
-                const char kind = name.size() > prefix.size() ? name[prefix.size()] : '\0';
-                const char* digits = name.c_str() + prefix.size() + (kind ? 1 : 0);
-                char* end = nullptr;
-                const unsigned long i = std::strtoul(digits, &end, 10);
-                if (kind == 'k' && !Journal.Done) {
-                    // A replaced file goes back to its name, over the new one.
-                    if (*end || end == digits || i >= Journal.Files.size() || Journal.Files[i].To.empty()) {
-                        failed("\"" + path + "\" is not noted down in " + JournalPath(), 0);
-                    } else if (::rename(path.c_str(), Journal.Files[i].To.c_str()) != 0) {
-                        failed("\"" + path + "\" could not be put back as \"" + Journal.Files[i].To + "\"", errno);
-                    } else {
-                        putBack[i] = true;
-                        ++restored;
-                    }
-                } else if (::unlink(path.c_str()) == 0) {
-                    ++removed; // new data not yet in place, or a replaced file no longer needed
-                }
-            }
+    for (std::size_t i = 0; i < Journal.Files.size(); ++i) {
+        const TJob& file = Journal.Files[i];
+        const std::string rel = Below(file.To);
+        if (rel.empty())
+            continue;
+        const std::size_t slash = rel.rfind('/');
+        const std::string name = rel.substr(slash == std::string::npos ? 0 : slash + 1);
+        const TFd dir(OpenBelow(FRoot, slash == std::string::npos ? std::string() : rel.substr(0, slash)));
+        if (dir < 0) {
+            // Nothing of it is there, or nothing of it is reached without
+            // following a link.
+            if (errno == ELOOP)
+                done.Linked.push_back(file.To);
+            continue;
         }
-        if (!Journal.Done) {
-            for (std::size_t i = 0; i < Journal.Files.size(); ++i) {
-                const std::string& to = Journal.Files[i].To;
-                if (Journal.Files[i].Existed || putBack[i] || to.empty())
-                    continue;
-                if (::unlink(to.c_str()) == 0)
-                    ++removed;
-                else if (errno != ENOENT && errno != EISDIR)
-                    failed("\"" + to + "\" could not be removed", errno);
-            }
-            for (auto it = Journal.Folders.rbegin(); it != Journal.Folders.rend(); ++it)
-                if (!it->empty())
-                    ::rmdir(it->c_str());
+        // Under its own names the installation kept the file it replaced
+        // (known by what it is) and put new data that is not in place yet.
+        std::string kept;
+        for (const char kind : {'n', 'k'}) {
+            const std::string own = OwnPrefix + Journal.Token + "-" + kind + std::to_string(i);
+            struct statx st {};
+            if (!StatAt(dir, own, st))
+                continue;
+            if (file.Kept.Of(st))
+                kept = own;
+            else if (S_ISREG(st.stx_mode) && ::unlinkat(dir, own.c_str(), 0) != 0 && errno != ENOENT)
+                failed(Quoted(ExtractFilePath(file.To) + own) + " could not be removed", errno);
+        }
+        if (Journal.Done) {
+            if (kept.empty())
+                continue;
+            if (::unlinkat(dir, kept.c_str(), 0) == 0)
+                ++done.KeptRemoved;
+            else
+                failed(Quoted(ExtractFilePath(file.To) + kept) + " could not be removed", errno);
+            continue;
+        }
+        struct statx st {};
+        const bool there = StatAt(dir, name, st);
+        const bool ours = there && file.New.Of(st);
+        if (!kept.empty() && (!there || ours)) {
+            // The replaced file goes back to its name, over the new one.
+            const bool back = ours ? ::renameat(dir, kept.c_str(), dir, name.c_str()) == 0
+                                   : ::renameat2(dir, kept.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0;
+            if (back)
+                ++done.Restored;
+            else
+                failed(Quoted(ExtractFilePath(file.To) + kept) + " could not be put back as " + Quoted(file.To), errno);
+        } else if (ours) {
+            if (::unlinkat(dir, name.c_str(), 0) == 0)
+                ++done.Removed;
+            else
+                failed(Quoted(file.To) + " could not be removed", errno);
+        } else if (there && !file.Kept.Of(st)) {
+            // Made or changed since the installation began: the player's.
+            done.Changed.push_back(file.To);
+            if (!kept.empty())
+                done.Beside.push_back(ExtractFilePath(file.To) + kept);
         }
     }
-    if (ok)
-        ::unlink(JournalPath().c_str());
+    if (!Journal.Done) {
+        // Folders it made, when they are empty again.
+        for (auto it = Journal.Folders.rbegin(); it != Journal.Folders.rend(); ++it) {
+            const std::string rel = Below(*it);
+            const std::size_t slash = rel.rfind('/');
+            const TFd dir(OpenBelow(FRoot, slash == std::string::npos ? std::string() : rel.substr(0, slash)));
+            if (!rel.empty() && dir >= 0)
+                ::unlinkat(dir, rel.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), AT_REMOVEDIR);
+        }
+    }
+    return done;
+}
+
+std::string TRouteCopy::Report(const TJournal& Journal, const TTakenBack& Done)
+{
     auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
-    if (!Journal.Begun || (Journal.Done && removed == 0))
-        Report.clear();
-    else if (Journal.Done)
-        Report = "An earlier installation into this folder had ended without cleaning up; the " + files(removed) +
-                 " it had kept aside were removed.";
-    else
-        Report = "An earlier installation into this folder had been stopped on its way and was taken back (" +
-                 files(restored) + " put back, " + std::to_string(removed) + " removed).";
-    return ok;
+    const std::string earlier = "An earlier installation into this folder had ";
+    std::string text;
+    if (Journal.Done && Done.KeptRemoved > 0)
+        text = earlier + "ended without cleaning up; the " + files(Done.KeptRemoved) + " it had kept aside " +
+               (Done.KeptRemoved == 1 ? "was" : "were") + " removed.";
+    else if (!Journal.Done && Done.Restored + Done.Removed > 0)
+        text = earlier + "been stopped on its way and was taken back (" + files(Done.Restored) + " put back, " +
+               std::to_string(Done.Removed) + " removed).";
+    if (!Done.LeftAny())
+        return text;
+    if (text.empty())
+        text = earlier + (Journal.Done ? "ended without cleaning up." : "been stopped on its way.");
+    return text + " " + LeftText(Done);
+}
+
+std::string TRouteCopy::LeftText(const TTakenBack& Done)
+{
+    // How many, and one of them named, so that the player can look.
+    std::string text;
+    auto add = [&](const std::vector<std::string>& paths, const std::string& one, const std::string& many,
+                   const std::string& end) {
+        if (!paths.empty())
+            text += std::string(text.empty() ? "" : " ") +
+                    (paths.size() == 1 ? "The file " + Quoted(paths[0]) + one
+                                       : std::to_string(paths.size()) + " files" + many + Quoted(paths[0])) +
+                    end + ".";
+    };
+    add(Done.Changed, " it names was made or changed since it began and was left as it is",
+        " it names were made or changed since it began and were left as they are, such as ", "");
+    add(Done.Beside, ", the one it had replaced, was kept there",
+        " it had replaced were kept beside them under names of its own, such as ",
+        Done.Beside.size() == 1 ? "; delete it when you no longer need it"
+                                : "; delete them when you no longer need them");
+    add(Done.Linked, " it names lies behind a link and was left as it is",
+        " it names lie behind a link and were left as they are, such as ",
+        "; a file it had replaced there lies beside it under a name that begins " +
+            Quoted(OwnPrefix + Done.Token + "-"));
+    return text;
 }
 
 void TRouteCopy::MakeFolders(const std::string& folder)
@@ -387,21 +738,33 @@ void TRouteCopy::MakeFolders(const std::string& folder)
             Fail("Cannot create the folder", *it, errno);
 }
 
-void TRouteCopy::Move(const TJob& Job, const std::string& To, const std::string& Part)
+void TRouteCopy::Move(std::size_t i, const std::string& To, const std::string& Part)
 {
+    TJob& job = FJournal.Files[i];
     // A name in the way is named itself: it may be hidden.
-    auto fail = [&](const std::string& name, int error) { Fail("Cannot write", error == EEXIST ? name : Job.To, error); };
-    if (RenameNoReplace(Job.From, To))
-        return;
-    if (errno != EXDEV)
-        fail(To, errno);
+    auto fail = [&](const std::string& name, int error) { Fail("Cannot write", error == EEXIST ? name : job.To, error); };
+    auto noteNew = [&](const std::string& path) {
+        struct statx st {};
+        if (!StatAt(AT_FDCWD, path, st))
+            Fail("Cannot read", path, errno);
+        job.New = TIdentity::From(st);
+        Note("New" + std::to_string(i) + "=" + job.New.Text() + "\r\n", false);
+    };
+    // A file of the BVE folder's file system is moved, keeping what it is;
+    // one of another (unknown until it is copied) is copied.
+    if (job.New.Known()) {
+        if (RenameNoReplace(job.From, To))
+            return;
+        if (errno != EXDEV)
+            fail(To, errno);
+    }
 
     // Across file systems the data go to a new file beside the target that
     // takes its place only when whole: a copy that fails (a full disk)
     // leaves a file of that name as it was.
-    const int in = ::open(Job.From.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(job.From.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        Fail("Cannot read", Job.From, errno);
+        Fail("Cannot read", job.From, errno);
     const int out = ::open(Part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         const int error = errno;
@@ -415,6 +778,14 @@ void TRouteCopy::Move(const TJob& Job, const std::string& To, const std::string&
         error = errno;
     }
     ::close(in);
+    if (ok) {
+        try {
+            noteNew(Part);
+        } catch (...) {
+            ::unlink(Part.c_str());
+            throw;
+        }
+    }
     if (ok && Part != To && !RenameNoReplace(Part, To)) {
         ok = false;
         error = errno;
@@ -423,18 +794,22 @@ void TRouteCopy::Move(const TJob& Job, const std::string& To, const std::string&
         ::unlink(Part.c_str());
         fail(To, error);
     }
-    ::unlink(Job.From.c_str());
+    ::unlink(job.From.c_str());
 }
 
 void TRouteCopy::Install(std::size_t i)
 {
-    const TJob& job = FJournal.Files[i];
-    struct stat st {};
-    const bool existed = ::lstat(job.To.c_str(), &st) == 0;
+    TJob& job = FJournal.Files[i];
+    // A new file goes to its place at once where its folder is there and
+    // no file has taken its name since the list was read.
+    if (!job.Existed && job.New.Known() && RenameNoReplace(job.From, job.To))
+        return;
+    struct statx st {};
+    const bool existed = StatAt(AT_FDCWD, job.To, st);
     // A file that is there has its folders.
     if (!existed)
         MakeFolders(ExtractFilePath(job.To));
-    if (existed && S_ISDIR(st.st_mode))
+    if (existed && S_ISDIR(st.stx_mode))
         Fail("Cannot write", job.To, EISDIR);
     // A file the user made read-only stays as it is.
     if (existed && IsWriteProtected(job.To))
@@ -443,11 +818,25 @@ void TRouteCopy::Install(std::size_t i)
     // name can be. What is left of them on a failure is taken back.
     const std::string part = AsideName(i, 'n');
     if (!existed) {
-        Move(job, job.To, part);
+        Move(i, job.To, part);
         return;
     }
-    // The file replaced is kept aside until the installation has ended.
-    Move(job, part, part);
+    // The file replaced is kept aside until the installation has ended;
+    // what it is has been noted down before it moves (again, when it
+    // changed since the list was read).
+    if (!job.Kept.Of(st)) {
+        job.Kept = TIdentity::From(st);
+        Note("Kept" + std::to_string(i) + "=" + job.Kept.Text() + "\r\n", true);
+    }
+    Move(i, part, part);
+    // The new file and the old one change places in one step where the file
+    // system can; else the old one moves aside and the new one follows.
+    if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, job.To.c_str(), RENAME_EXCHANGE) == 0) {
+        FKept.push_back(part);
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        Fail("Cannot write", job.To, errno);
     const std::string kept = AsideName(i, 'k');
     if (!RenameNoReplace(job.To, kept))
         Fail("Cannot write", errno == EEXIST ? kept : job.To, errno);
@@ -461,6 +850,9 @@ void TRouteCopy::Release()
     if (FJournalFd >= 0)
         ::close(FJournalFd);
     FJournalFd = -1;
+    if (FRoot >= 0)
+        ::close(FRoot);
+    FRoot = -1;
     FLock.Unlock();
 }
 
@@ -474,7 +866,7 @@ void TRouteCopy::Commit()
             ::fdatasync(FJournalFd);
         for (const std::string& kept : FKept)
             ::unlink(kept.c_str());
-        ::unlink(JournalPath().c_str());
+        ::unlink(FJournalPath.c_str());
         FJournal.Begun = false;
     }
     Release();
@@ -484,8 +876,12 @@ bool TRouteCopy::RollBack()
 {
     bool ok = true;
     if (FJournal.Begun) {
-        std::string report, failure;
-        ok = TakeBack(FJournal, report, failure);
+        const TTakenBack taken = TakeBack(FJournal);
+        ok = taken.Failure.empty();
+        // What failed is tried again by the next installation.
+        if (taken.Failure.empty())
+            ::unlink(FJournalPath.c_str());
+        FRolledBack = !taken.Failure.empty() ? taken.Failure + "." : LeftText(taken);
         FJournal.Begun = false;
     }
     Release();

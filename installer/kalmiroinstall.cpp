@@ -106,7 +106,9 @@ void TKalmiro_Install::Timer1Timer()
                                             Utf8ToAnsi(failure));
         text += rolledBack ? "\r\nThe route was not installed."
                            : "\r\nThe route was not installed; some of the files it had changed could not be put "
-                             "back as they were.";
+                             "back as they were:";
+        if (!copy.RolledBack().empty())
+            text += " " + Utf8ToAnsi(copy.RolledBack());
         // Ended from outside (a signal), the program waits for nobody.
         if (FSignalled) {
             std::string lines = AnsiToUtf8(text);

@@ -24,6 +24,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,20 +81,27 @@ protected:
         const QRect area = contentsRect();
         bool cut = false;
         QRect line(area.left(), area.top(), area.width(), fontMetrics().lineSpacing());
-        for (const QString& text : Lines(area.width(), &cut)) {
+        for (const QString& text : Lines(area.width(), font(), MaxLines, &cut)) {
             painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text);
             line.translate(0, line.height());
         }
-        setToolTip(cut ? text() : QString());
+        // The whole name as the hint, in lines as wide as the label may be,
+        // so that it fits a small screen too.
+        setToolTip(cut ? Lines(560, QToolTip::font(), 0).join('\n') : QString());
     }
 
 private:
     static constexpr int MaxLines = 3;
     int TextWidth() const { return fontMetrics().horizontalAdvance(text()) + 1; }
-    QSize SizeAt(int width) const { return {width, int(Lines(width).size()) * fontMetrics().lineSpacing()}; }
-    QStringList Lines(int width, bool* cut = nullptr) const
+    QSize SizeAt(int width) const
     {
-        QTextLayout layout(text(), font());
+        return {width, int(Lines(width, font(), MaxLines).size()) * fontMetrics().lineSpacing()};
+    }
+    // The text in lines of at most width pixels in Font; with a limit (not
+    // 0) the last line ends in "…" when the text needs more (cut tells).
+    QStringList Lines(int width, const QFont& Font, int limit, bool* cut = nullptr) const
+    {
+        QTextLayout layout(text(), Font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -101,9 +109,9 @@ private:
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (lines.size() + 1 == MaxLines) {
+            if (lines.size() + 1 == limit) {
                 const QString rest = text().mid(line.textStart());
-                lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
+                lines << QFontMetrics(Font).elidedText(rest, Qt::ElideRight, width);
                 if (cut)
                     *cut = lines.back() != rest;
                 break;

@@ -12,11 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include <chrono>
-#include <csignal>
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,13 +150,73 @@ std::string GetTempFolder()
     return IncludeTrailingPathDelimiter(p.string());
 }
 
-std::string MakePrivateUnpackFolder()
+bool TUnpackFolderUse::Lock(const std::string& Folder)
 {
-    std::string templ = GetTempFolder() + "kalmiro-XXXXXX";
-    // mkdtemp creates the folder with mode 0700.
-    if (!::mkdtemp(templ.data()))
-        throw std::runtime_error("Cannot create a folder in \"" + GetTempFolder() + "\". " + std::strerror(errno));
-    return templ + "/";
+    Release();
+    const int fd = ::open(ExcludeTrailingPathDelimiter(Folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Waits while another installer removes the folder as abandoned; a file
+    // system without locks leaves the folder to its user alone.
+    struct stat st {};
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        ::close(fd);
+        return false;
+    }
+    FFd = fd;
+    return true;
+}
+
+bool TUnpackFolderUse::Hold(const std::string& Folder)
+{
+    Release();
+    struct stat folder {};
+    if (::stat(ExcludeTrailingPathDelimiter(Folder).c_str(), &folder) != 0)
+        return false;
+    // The lock handed on is an open descriptor of the folder; it is not
+    // handed on further.
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        const int fd = std::atoi(it->path().filename().c_str());
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_dev == folder.st_dev && st.st_ino == folder.st_ino &&
+            S_ISDIR(st.st_mode) && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0) {
+            FFd = fd;
+            return true;
+        }
+    }
+    return Lock(Folder);
+}
+
+void TUnpackFolderUse::HandOn()
+{
+    if (FFd >= 0)
+        ::fcntl(FFd, F_SETFD, 0);
+}
+
+void TUnpackFolderUse::Release()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+}
+
+std::string MakePrivateUnpackFolder(TUnpackFolderUse& Use)
+{
+    // Another installer may take the new folder for abandoned before it is
+    // held: then it is made again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string templ = GetTempFolder() + "kalmiro-XXXXXX";
+        // mkdtemp creates the folder with mode 0700.
+        if (!::mkdtemp(templ.data()))
+            throw std::runtime_error("Cannot create a folder in \"" + GetTempFolder() + "\". " +
+                                     std::strerror(errno));
+        if (Use.Lock(templ))
+            return templ + "/";
+    }
+    throw std::runtime_error("Cannot create a folder in \"" + GetTempFolder() + "\". " + std::strerror(ENOENT));
 }
 
 bool IsPrivateUnpackFolder(const std::string& Folder)
@@ -308,24 +367,20 @@ std::string HandedOverFolder(const std::string& Argument, const std::string& Pro
 void RemoveStaleUnpackFolders()
 {
     std::error_code ec;
-    const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator it(ExcludeTrailingPathDelimiter(GetTempFolder()), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string folder = it->path().string();
         if (it->path().filename().string().rfind("kalmiro-", 0) != 0 || !IsPrivateUnpackFolder(folder))
             continue;
-        const long pid = UnpackOwner(folder);
-        if (pid > 0) {
-            if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-                continue;
-        } else {
-            std::error_code timeError;
-            const auto changed = fs::last_write_time(folder, timeError);
-            if (timeError || now - changed < std::chrono::hours(1))
-                continue;
+        // Nobody holds it: it is removed while this run holds it alone.
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code removeError;
+            fs::remove_all(folder, removeError);
         }
-        std::error_code removeError;
-        fs::remove_all(folder, removeError);
+        ::close(fd);
     }
 }
 

@@ -53,9 +53,35 @@ void SplitPackage(const std::string& CopyName, const std::string& ZipName, int64
 // The system's temporary folder ($TMPDIR, else /tmp), with trailing "/".
 std::string GetTempFolder();
 
-// Makes a new private unpack folder in the temporary folder and returns it
-// with trailing "/". Raises std::runtime_error when that fails.
-std::string MakePrivateUnpackFolder();
+// An unpack folder in use: a shared lock on the folder, held while the
+// object lives. The first phase hands its lock on to the second phase it
+// starts (the started program inherits it), so the folder is never without
+// one until the second phase has ended. A folder whose lock nobody holds is
+// abandoned, in whatever process namespace (sandbox) its installer ran.
+class TUnpackFolderUse {
+public:
+    TUnpackFolderUse() = default;
+    ~TUnpackFolderUse() { Release(); }
+    TUnpackFolderUse(const TUnpackFolderUse&) = delete;
+    TUnpackFolderUse& operator=(const TUnpackFolderUse&) = delete;
+
+    // Holds Folder: with the lock this program was handed, else with a new
+    // one. False when the folder is gone.
+    bool Hold(const std::string& Folder);
+    // Takes a new lock on Folder; false when the folder is gone.
+    bool Lock(const std::string& Folder);
+    // Lets the next program this one starts inherit the lock.
+    void HandOn();
+    void Release();
+
+private:
+    int FFd = -1;
+};
+
+// Makes a new private unpack folder in the temporary folder, held by Use,
+// and returns it with trailing "/". Raises std::runtime_error when that
+// fails.
+std::string MakePrivateUnpackFolder(TUnpackFolderUse& Use);
 
 // True when Folder is an unpack folder the first phase made: a real folder
 // (not a link) directly inside the temporary folder, named "kalmiro-...",
@@ -79,8 +105,9 @@ void CopyBareInstaller(const std::string& Package, const std::string& CopyName, 
 
 // The first phase hands its unpack folder to the second phase with this
 // argument ("--unpacked=<folder>") and the owner file below, which it writes
-// into the folder: the process id that uses the folder now. The second phase
-// runs only in such a folder (HandedOverFolder).
+// into the folder: the process id that uses the folder now (for the
+// curious: whether the folder is in use is told by its lock). The second
+// phase runs only in such a folder (HandedOverFolder).
 inline constexpr char UnpackedArgument[] = "--unpacked=";
 inline constexpr char UnpackOwnerFile[] = ".kalmiro-owner";
 
@@ -92,10 +119,9 @@ bool WriteUnpackOwner(const std::string& Folder, long Pid);
 // holding the running program Program. Empty otherwise.
 std::string HandedOverFolder(const std::string& Argument, const std::string& Program);
 
-// Removes the unpack folders of earlier runs in the temporary folder whose
-// owner process no longer runs (a killed or crashed installer), and those
-// without an owner file that are older than an hour. Other users' folders
-// and folders in use are left alone.
+// Removes the unpack folders of earlier runs in the temporary folder that
+// nobody holds (a killed or crashed installer's). Other users' folders and
+// folders in use are left alone.
 void RemoveStaleUnpackFolders();
 
 // The path a "files.dat" line names, relative, with "/" and still ANSI;

@@ -123,7 +123,7 @@ void TKalmiro_Wait::Timer1Timer()
         const std::string self = OwnProgramFile();
         const int64_t length = CheckWholePackage(self, FMarkerEnd);
         RemoveStaleUnpackFolders();
-        FTemp = MakePrivateUnpackFolder();
+        FTemp = MakePrivateUnpackFolder(FUse);
         WriteUnpackOwner(FTemp, long(::getpid()));
         const std::string copy = FTemp + ExtractFileName(self);
         CopyBareInstaller(self, copy, length);
@@ -154,6 +154,7 @@ void TKalmiro_Wait::Timer1Timer()
         start.setStandardOutputFile(QProcess::nullDevice());
         start.setStandardErrorFile(QProcess::nullDevice());
         qint64 pid = 0;
+        FUse.HandOn();
         if (!start.startDetached(&pid))
             throw std::runtime_error("Cannot start \"" + copy + "\"");
         // From now on the folder is the second phase's.

@@ -9,6 +9,7 @@
 // Escape or closing the window stops the unpacking, removes the folder and
 // ends the program.
 
+#include "installer/kalmiropackage.h"
 #include "zip/zaarchiver.h"
 
 #include <QDialog>
@@ -48,6 +49,7 @@ protected:
 private:
     int64_t FMarkerEnd;
     std::string FTemp;
+    TUnpackFolderUse FUse;
     bool FWorking = false;
     bool FCancelled = false;
     bool FDone = false;

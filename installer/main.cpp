@@ -80,6 +80,8 @@ int Run()
     try {
         if (!unpacked.empty()) {
             // The second phase; the unpack folder goes however it ends.
+            TUnpackFolderUse use;
+            use.Hold(unpacked);
             WriteUnpackOwner(unpacked, long(::getpid()));
             int rc = 1;
             {

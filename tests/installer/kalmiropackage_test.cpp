@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -124,13 +125,14 @@ TEST(KalmiroPackage, OnlyOwnUnpackFoldersCountAsPrivate)
 {
     ScratchDir dir;
     TempFolderScope tmp(dir.Path);
-    const std::string folder = MakePrivateUnpackFolder();
+    TUnpackFolderUse use, second;
+    const std::string folder = MakePrivateUnpackFolder(use);
     EXPECT_EQ(folder.rfind(fs::canonical(dir.Path).string() + "/kalmiro-", 0), 0u) << folder;
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(IsPrivateUnpackFolder(folder));
-    EXPECT_NE(MakePrivateUnpackFolder(), folder);
+    EXPECT_NE(MakePrivateUnpackFolder(second), folder);
 
     // Open to others, named otherwise, elsewhere, or a link: not ours.
     fs::create_directories(dir / "kalmiro-open");
@@ -152,4 +154,42 @@ TEST(KalmiroPackage, OnlyOwnUnpackFoldersCountAsPrivate)
     EXPECT_FALSE(Exists(folder));
     EXPECT_TRUE(RemoveUnpackFolder(dir / "other/"));
     EXPECT_TRUE(Exists(dir / "other/route.ini"));
+}
+
+// A folder is in use while its lock is held, whatever process ids say: the
+// id of an installer in another process namespace (a sandbox) names no
+// process here, or another one.
+TEST(KalmiroPackage, UnpackFoldersInUseAreKnownByTheirLock)
+{
+    ScratchDir dir;
+    TempFolderScope tmp(dir.Path);
+    TUnpackFolderUse used, ended;
+    const std::string inUse = MakePrivateUnpackFolder(used);
+    const std::string abandoned = MakePrivateUnpackFolder(ended);
+    ended.Release();
+    WriteUnpackOwner(inUse, 999999999);
+    WriteUnpackOwner(abandoned, long(::getpid()));
+    RemoveStaleUnpackFolders();
+    EXPECT_TRUE(Exists(inUse));
+    EXPECT_FALSE(Exists(abandoned));
+}
+
+// The installer that every package begins with carries no debug
+// information, whatever the build type: a package stays small.
+TEST(KalmiroPackage, ProgramFolderInstallerIsSmall)
+{
+    const std::string elf = ReadFile(VELKAST_PROGRAM_DIR "/kalmiro/kalmiro");
+    ASSERT_EQ(elf.substr(0, 5), "\x7f" "ELF\x02");
+    auto get = [&](uint64_t at, std::size_t n) {
+        uint64_t v = 0;
+        if (at + n <= elf.size())
+            std::memcpy(&v, elf.data() + at, n);
+        return v;
+    };
+    const uint64_t sections = get(0x28, 8), size = get(0x3A, 2), names = get(sections + get(0x3E, 2) * size + 0x18, 8);
+    for (uint64_t i = 0; i < get(0x3C, 2); ++i) {
+        const std::string name = elf.c_str() + std::min<uint64_t>(names + get(sections + i * size, 4), elf.size());
+        EXPECT_EQ(name.find("debug"), std::string::npos) << name;
+    }
+    EXPECT_LT(elf.size(), 2u << 20);
 }

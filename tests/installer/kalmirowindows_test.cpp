@@ -21,8 +21,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -119,6 +122,11 @@ protected:
     TScopedDialogResponder Responder{[this](const TDialogRequest& r) { return Answer(r); }};
 };
 
+struct TUnmount {
+    std::string Path;
+    ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+};
+
 class EveryWindowShowsItsButtonsAt800x600 : public KalmiroWindows,
                                             public ::testing::WithParamInterface<std::string> {};
 
@@ -148,6 +156,13 @@ TEST_P(EveryWindowShowsItsButtonsAt800x600, Installer)
         window = std::make_unique<TKalmiro_Wait>(0);
     }
     windowfit::ExpectButtonsShown(window.get());
+    // The whole name as the hint, on lines that fit the screen too.
+    if (auto* label = window->findChild<QLabel*>("Route_Name")) {
+        label->grab();
+        ASSERT_FALSE(label->toolTip().isEmpty());
+        for (const QString& line : label->toolTip().split('\n'))
+            EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), windowfit::ScreenWidth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowShowsItsButtonsAt800x600,
@@ -346,10 +361,7 @@ TEST_F(KalmiroWindows, FullDiskIsNamed)
     fs::create_directories(small);
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=3m") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct TUnmount {
-        std::string Path;
-        ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
-    } unmount{small};
+    TUnmount unmount{small};
     WriteFile(Source + "files.dat", "\\railway\\route\\r\\r.csv\r\n");
     WriteFile(Source + "railway/route/r/r.csv", std::string(8 << 20, 'r'));
     WriteFile(small + "/railway/route/r/r.csv", "old");
@@ -511,14 +523,10 @@ TEST_F(KalmiroWindows, NextInstallationTakesBackOneThatWasKilled)
         killed.Prepare();
         killed.Install(0);
         killed.Install(1);
-        // Stopped between keeping the old file aside and putting the new one
-        // in its place.
-        const std::string token = GetValue(SplitLines(ReadFile(Bve + "/.kalmiro-journal")), "Token");
-        fs::rename(Bve + "/railway/object/r/a.b3d", Bve + "/railway/object/r/.kalmiro-" + token + "-n0");
     }
     EXPECT_EQ(InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "object b"),
               "An earlier installation into this folder had been stopped on its way and was taken back (1 file put "
-              "back, 2 removed).\r\nRoute installed sucessfully");
+              "back, 1 removed).\r\nRoute installed sucessfully");
     EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "edited by the player");
     EXPECT_EQ(ReadFile(oldPart), "a file of somebody else");
     EXPECT_EQ(ReadFile(oldPart + ".0"), "another one");
@@ -543,4 +551,139 @@ TEST_F(KalmiroWindows, NamesThatDifferInCaseAreOneFile)
         EXPECT_EQ(Entries(Bve + "/railway"), 1);
         EXPECT_EQ(Entries(Bve + "/railway/object/r"), 1);
     }
+}
+
+// Taking back a killed installation leaves what the player made or changed
+// since (a file where it added or replaced one, a file edited in place) and
+// names it; what is still as the installation left it is taken back.
+TEST_F(KalmiroWindows, TakingBackLeavesThePlayersLaterFiles)
+{
+    const std::string o = Bve + "/railway/object/r/";
+    std::string list;
+    for (const std::string f : {"a", "b", "c", "d", "e"}) {
+        list += "\\railway\\object\\r\\" + f + ".b3d\r\n";
+        WriteFile(Source + "railway/object/r/" + f + ".b3d", "v2 " + f);
+    }
+    WriteFile(Source + "files.dat", list);
+    WriteFile(o + "a.b3d", "v1 a");
+    WriteFile(o + "d.b3d", "v1 d");
+    {
+        TRouteCopy killed(Source, Bve);
+        killed.Prepare();
+        WriteFile(o + "d.b3d", "v1 d, edited while it ran"); // before its turn
+        for (std::size_t i = 0; i < killed.Count(); ++i)
+            killed.Install(i);
+    }
+    fs::remove(o + "a.b3d");
+    WriteFile(o + "a.b3d", "player's a");
+    // As unzip writes a file again: the same bytes and time, often under
+    // the number the system gave the file it removed.
+    const auto time = fs::last_write_time(o + "b.b3d");
+    fs::remove(o + "b.b3d");
+    WriteFile(o + "b.b3d", "v2 b");
+    fs::last_write_time(o + "b.b3d", time);
+    std::ofstream(o + "c.b3d", std::ios::app) << " edited";
+    const std::string message = InstallOne("\\railway\\object\\s\\s.b3d\r\n", "railway/object/s/s.b3d", "s");
+    EXPECT_EQ(ReadFile(o + "a.b3d"), "player's a");
+    EXPECT_EQ(ReadFile(o + "b.b3d"), "v2 b");
+    EXPECT_EQ(ReadFile(o + "c.b3d"), "v2 c edited");
+    EXPECT_EQ(ReadFile(o + "d.b3d"), "v1 d, edited while it ran");
+    EXPECT_FALSE(Exists(o + "e.b3d"));
+    EXPECT_EQ(Entries(o), 5); // and the version of a.b3d it had replaced
+    EXPECT_NE(message.find("(1 file put back, 1 removed). 3 files it names were made or changed since it began and "
+                           "were left as they are, such as \"" + o + "a.b3d\". The file \"" + o + ".kalmiro-"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(", the one it had replaced, was kept there; delete it when you no longer need it.\r\nRoute"),
+              std::string::npos)
+        << message;
+}
+
+// Journals the installer did not write here, and lines naming what it never
+// made, change nothing: no file behind a link out of the folder, no name of
+// another token, no file of the player's.
+TEST_F(KalmiroWindows, PlantedJournalsChangeNothing)
+{
+    const std::string outside = Dir / "outside/", mine = Bve + "/railway/route/mine/";
+    const std::vector<std::string> files{outside + "o.csv", outside + "p.csv", outside + ".kalmiro-abcdefghij-k1",
+                                         mine + "mine.csv", mine + ".kalmiro-x-notes.txt"};
+    for (const std::string& f : files)
+        WriteFile(f, f);
+    fs::create_directory_symlink(outside, Bve + "/railway/route/link");
+    auto id = [](const std::string& f) {
+        struct statx st {};
+        ::statx(AT_FDCWD, f.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st);
+        return std::to_string(st.stx_ino) + "," + std::to_string(st.stx_size) + "," +
+               std::to_string(st.stx_mtime.tv_sec * 1000000000LL + st.stx_mtime.tv_nsec) + "," +
+               std::to_string(st.stx_btime.tv_sec * 1000000000LL + st.stx_btime.tv_nsec);
+    };
+    const std::string lines = "Added=\\railway\\route\\link\\o.csv\r\nNew0=" + id(outside + "o.csv") +
+                              "\r\nReplaced=\\railway\\route\\link\\p.csv\r\nKept1=" +
+                              id(outside + ".kalmiro-abcdefghij-k1") +
+                              "\r\nAdded=\\railway\\route\\mine\\mine.csv\r\n"
+                              "Added=\\railway\\route\\mine\\.kalmiro-x-notes.txt\r\nBegin\r\n";
+    // Of an earlier version; as this one writes them; writable by others.
+    WriteFile(Bve + "/.kalmiro-journal", "Token=x\r\n" + lines);
+    for (const std::string token : {"abcdefghij", "klmnopqrst"}) {
+        const std::string journal = Bve + "/.kalmiro-" + token + "-journal";
+        WriteFile(journal, "");
+        WriteFile(journal, "Journal=" + id(journal).substr(0, id(journal).find(',')) + "\r\nToken=" + token +
+                               "\r\n" + lines + (token[0] == 'k' ? "New2=" + id(mine + "mine.csv") : ""));
+    }
+    fs::permissions(Bve + "/.kalmiro-klmnopqrst-journal", fs::perms::all);
+    const std::string message = InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "b");
+    for (const std::string& f : files)
+        EXPECT_EQ(ReadFile(f), f);
+    EXPECT_NE(message.find(".kalmiro-journal\" was left as it is"), std::string::npos) << message;
+    EXPECT_NE(message.find(".kalmiro-klmnopqrst-journal\" was left as it is"), std::string::npos) << message;
+    EXPECT_NE(message.find("files it names lie behind a link and were left as they are, such as \"" + Bve +
+                           "/railway/route/link/o.csv\"; a file it had replaced there lies beside it under a "
+                           "name that begins \".kalmiro-abcdefghij-\"."),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Route installed sucessfully"), std::string::npos) << message;
+}
+
+// A list naming a folder of the installer's own is refused before anything
+// changes; odd entries under its names (a journal that is a folder, a stray
+// kept file) stop no later installation.
+TEST_F(KalmiroWindows, OwnNamesNeverBlockInstallations)
+{
+    EXPECT_EQ(InstallOne("\\.kalmiro-journal\\x.b3d\r\n", ".kalmiro-journal/x.b3d", "x"),
+              "Problems during the installation of the route. The program won`t continue. Error message: files.dat "
+              "names a file of the installer's own: \\.kalmiro-journal\\x.b3d\r\nThe route was not installed.");
+    EXPECT_TRUE(fs::is_empty(Bve));
+    fs::create_directories(Bve + "/.kalmiro-journal");
+    fs::create_directories(Bve + "/.kalmiro-0123456789-journal");
+    WriteFile(Bve + "/railway/object/r/.kalmiro-abcdefghij-k0.part", "stray");
+    EXPECT_EQ(InstallOne("\\railway\\object\\r\\a.b3d\r\n", "railway/object/r/a.b3d", "a"),
+              "Route installed sucessfully");
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/r/.kalmiro-abcdefghij-k0.part"), "stray");
+}
+
+// A BVE folder the player may not write, with a railway folder they may:
+// the journal goes there, and a killed installation is taken back from it.
+TEST_F(KalmiroWindows, BveFolderThatCannotBeWrittenWithARailwayFolderThatCan)
+{
+    Bve = Dir / "ro";
+    fs::create_directories(Bve);
+    if (::mount("tmpfs", Bve.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    TUnmount outer{Bve};
+    fs::create_directories(Bve + "/Railway");
+    ASSERT_EQ(::mount("tmpfs", (Bve + "/Railway").c_str(), "tmpfs", 0, "size=1m"), 0);
+    TUnmount inner{Bve + "/Railway"};
+    ASSERT_EQ(::mount("tmpfs", Bve.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+    WriteFile(Source + "files.dat", "\\railway\\route\\r\\r.csv\r\n");
+    WriteFile(Source + "railway/route/r/r.csv", "route");
+    {
+        TRouteCopy killed(Source, Bve);
+        killed.Prepare();
+        killed.Install(0);
+    }
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "b"),
+              "An earlier installation into this folder had been stopped on its way and was taken back (0 files put "
+              "back, 1 removed).\r\nRoute installed sucessfully");
+    EXPECT_EQ(ReadFile(Bve + "/Railway/object/s/b.b3d"), "b");
+    EXPECT_EQ(Entries(Bve + "/Railway"), 1);
 }

@@ -983,10 +983,8 @@ void TFrmEditor::RefreshView()
     // One form that Enter reads back, whatever the locale: a point before
     // the decimals and no group separators; what was typed (to the project
     // file's five decimals) shows as it was typed.
-    FShownCursorX = CursorFieldText(state.Cursor.X);
-    FShownCursorY = CursorFieldText(state.Cursor.Y);
-    EdXOffset->setText(FShownCursorX);
-    EdYOffset->setText(FShownCursorY);
+    EdXOffset->setText(CursorFieldText(state.Cursor.X));
+    EdYOffset->setText(CursorFieldText(state.Cursor.Y));
 
     QString distance = "P<->P: ";
     if (state.SelectedPoint && state.HoveredPoint)

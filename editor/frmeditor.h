@@ -432,7 +432,4 @@ private:
     void ResetBottomPanel();
     TStrings FStationsLeft;
     QObject* EditingEvents = nullptr;
-    // The cursor's position as the X/Y fields show it: a field that still
-    // shows it stands for the cursor's whole value.
-    QString FShownCursorX, FShownCursorY;
 };

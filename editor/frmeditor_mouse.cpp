@@ -482,11 +482,13 @@ void TFrmEditor::EdYOffsetKeyPress(int key)
     if (!ReadDecimalField(EdXOffset, caption("lCursorX"), -MaxCursorPosition, MaxCursorPosition, x, texts) ||
         !ReadDecimalField(EdYOffset, caption("lCursorY"), -MaxCursorPosition, MaxCursorPosition, y, texts))
         return;
-    // A field left as it was shown keeps the cursor's whole value there:
-    // typing Y leaves X where it is, to the last digit.
-    if (EdXOffset->text() == FShownCursorX)
+    // A field that reads as the cursor is shown keeps the cursor's whole
+    // value there: typing Y leaves X where it is, to the last digit. A field
+    // that still shows an earlier cursor (one moved without the fields
+    // shown anew) counts as it reads.
+    if (EdXOffset->text() == CursorFieldText(CurrentSituation.Cursor.X))
         x = CurrentSituation.Cursor.X;
-    if (EdYOffset->text() == FShownCursorY)
+    if (EdYOffset->text() == CursorFieldText(CurrentSituation.Cursor.Y))
         y = CurrentSituation.Cursor.Y;
     CurrentSituation.Cursor = MakeWorldPoint(x, y);
     CurrentSituation.ViewCentre = CurrentSituation.Cursor;

@@ -553,12 +553,15 @@ void TZABaseArchiver::CheckFolderHoldsNoData(int32_t Index)
     const TDirItem& item = Item(Index);
     if (item.CentralDir.UncompressedSize != 0)
         throw EZAException(ZAErrFolderData, this, {item.StoredName});
-    ItemDataStart(Index);
     // Only stored and deflated data can be looked into here; under another
-    // method (Python's bzip2 and LZMA folders) the size 0 is all there is.
+    // method (Python's bzip2 and LZMA folders) the size 0 is all there is,
+    // and only the local header is checked. Data that are read have their
+    // local header checked by the reading.
     const uint16_t method = item.CentralDir.Method;
-    if (item.CentralDir.CompressedSize == 0 || (method != 0 && method != 8))
+    if (item.CentralDir.CompressedSize == 0 || (method != 0 && method != 8)) {
+        ItemDataStart(Index);
         return;
+    }
     TZADiscardStream none;
     try {
         ExtractItem(Index, none);

@@ -361,6 +361,13 @@ TEST_F(MouseTest, CursorFieldsKeepTheWholeValue)
     Frame->RefreshView();
     QTest::keyClick(Frame->EdYOffset, Qt::Key_Return);
     EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(1.23456789, 2));
+    // A right press on the empty plan moves the cursor without showing it:
+    // the fields count as they read.
+    Press(Pixel(5, 5), {}, Qt::RightButton);
+    Release(Pixel(5, 5), {}, Qt::RightButton);
+    Frame->PopupMenu1->hide();
+    QTest::keyClick(Frame->EdYOffset, Qt::Key_Return);
+    EXPECT_EQ(CurrentSituation.Cursor, MakeWorldPoint(1.23457, 2));
 }
 
 TEST_F(MouseTest, ZoomBarSetsTheScale)

@@ -353,6 +353,28 @@ TEST_F(KalmiroWindows, AFileThatCannotBeWrittenTakesBackWhatWasChanged)
     EXPECT_EQ(ReadFile(Bve + "/railway/object/s/b.b3d"), "object b");
 }
 
+// A failed installation takes back what it changed behind a link out of the
+// BVE folder (a route folder on another disk) the way it reached it there.
+TEST_F(KalmiroWindows, FailedInstallationTakesBackBehindALink)
+{
+    const std::string outside = Dir / "elsewhere/";
+    WriteFile(outside + "a.b3d", "player's a");
+    fs::create_directories(Bve + "/railway/route/r.csv"); // a folder where the last file goes
+    fs::create_directory_symlink(outside, Bve + "/railway/object");
+    WriteFile(Source + "files.dat", "\\railway\\object\\a.b3d\r\n\\railway\\object\\n\\b.b3d\r\n"
+                                    "\\railway\\route\\r.csv\r\n");
+    WriteFile(Source + "railway/object/a.b3d", "new a");
+    WriteFile(Source + "railway/object/n/b.b3d", "new b");
+    WriteFile(Source + "railway/route/r.csv", "route");
+    TKalmiro_Install install;
+    RunInstall(install);
+    const std::string end = "Is a directory\r\nThe route was not installed.";
+    EXPECT_EQ(LastMessage().substr(LastMessage().size() - std::min(LastMessage().size(), end.size())), end)
+        << LastMessage();
+    EXPECT_EQ(ReadFile(outside + "a.b3d"), "player's a");
+    EXPECT_EQ(Entries(outside), 1);
+}
+
 // A full disk is named as such, with the file, and the file the copy would
 // have replaced stays as it was.
 TEST_F(KalmiroWindows, FullDiskIsNamed)

@@ -630,7 +630,8 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal, bool AsInst
             continue;
         }
         // Under its own names the installation kept the file it replaced
-        // (known by what it is) and put new data that is not in place yet.
+        // (known by what it is) and put new data that is not in place yet
+        // (files of this user, who wrote the journal).
         std::string kept;
         for (const char kind : {'n', 'k'}) {
             const std::string own = OwnPrefix + Journal.Token + "-" + kind + std::to_string(i);
@@ -639,7 +640,8 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal, bool AsInst
                 continue;
             if (file.Kept.Of(st))
                 kept = own;
-            else if (S_ISREG(st.stx_mode) && ::unlinkat(dir, own.c_str(), 0) != 0 && errno != ENOENT)
+            else if (S_ISREG(st.stx_mode) && st.stx_uid == ::geteuid() && ::unlinkat(dir, own.c_str(), 0) != 0 &&
+                     errno != ENOENT)
                 failed(Quoted(ExtractFilePath(file.To) + own) + " could not be removed", errno);
         }
         if (Journal.Done) {

@@ -29,6 +29,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace packtest;
 
@@ -681,6 +682,33 @@ TEST_F(KalmiroWindows, OwnNamesNeverBlockInstallations)
     EXPECT_EQ(InstallOne("\\railway\\object\\r\\a.b3d\r\n", "railway/object/r/a.b3d", "a"),
               "Route installed sucessfully");
     EXPECT_EQ(ReadFile(Bve + "/railway/object/r/.kalmiro-abcdefghij-k0.part"), "stray");
+}
+
+// A file another user put under a name of a killed installation's own (the
+// BVE folder shared) is none of the installation's: it stays.
+TEST_F(KalmiroWindows, AnotherUsersFileUnderAnOwnNameStays)
+{
+    const std::string r = Bve + "/railway/object/r/";
+    WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\object\\r\\b.b3d\r\n");
+    WriteFile(Source + "railway/object/r/a.b3d", "a");
+    WriteFile(Source + "railway/object/r/b.b3d", "b");
+    {
+        TRouteCopy killed(Source, Bve);
+        killed.Prepare();
+        killed.Install(0);
+    }
+    std::string planted;
+    for (const auto& entry : fs::directory_iterator(Bve))
+        if (const std::string name = entry.path().filename().string(); name.rfind(".kalmiro-", 0) == 0)
+            planted = r + name.substr(0, 19) + "-n1"; // ".kalmiro-<token>"
+    WriteFile(planted, "another user's");
+    if (::chown(planted.c_str(), ::geteuid() + 1, ::getegid()) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\s.b3d\r\n", "railway/object/s/s.b3d", "s"),
+              "An earlier installation into this folder had been stopped on its way and was taken back (0 files put "
+              "back, 1 removed).\r\nRoute installed sucessfully");
+    EXPECT_FALSE(Exists(r + "a.b3d"));
+    EXPECT_EQ(ReadFile(planted), "another user's");
 }
 
 // A BVE folder the player may not write, with a railway folder they may:

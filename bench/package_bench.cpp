@@ -210,7 +210,6 @@ int main(int argc, char* argv[])
                 std::exit(2);
             const int64_t length = CheckWholePackage(package, markerEnd);
             RemoveStaleUnpackFolders();
-            
             TUnpackFolderUse use;
             const std::string folder = MakePrivateUnpackFolder(use);
             CopyBareInstaller(package, folder + "kalmiro", length);

@@ -512,7 +512,7 @@ void TRouteCopy::TakeBackEarlier()
                            " was left as it is: " + why;
             continue;
         }
-        const TTakenBack taken = TakeBack(journal);
+        const TTakenBack taken = TakeBack(journal, false);
         if (!taken.Failure.empty())
             throw std::runtime_error(reports + (reports.empty() ? "" : " ") +
                                      "An earlier installation into this folder had " +
@@ -598,12 +598,18 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string
     return true;
 }
 
-TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
+TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal, bool AsInstalled) const
 {
     TTakenBack done;
     done.Token = Journal.Token;
     if (!Journal.Begun || !IsToken(Journal.Token))
         return done;
+    // A run's own files are reached as it reached them, through any link;
+    // an earlier run's only below the BVE folder.
+    auto openFolder = [&](const std::string& rel) {
+        return AsInstalled ? ::open((FTarget + "/" + rel).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : OpenBelow(FRoot, rel);
+    };
     auto failed = [&](const std::string& text, int error) {
         if (done.Failure.empty())
             done.Failure = text + ": " + std::strerror(error);
@@ -615,7 +621,7 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
             continue;
         const std::size_t slash = rel.rfind('/');
         const std::string name = rel.substr(slash == std::string::npos ? 0 : slash + 1);
-        const TFd dir(OpenBelow(FRoot, slash == std::string::npos ? std::string() : rel.substr(0, slash)));
+        const TFd dir(openFolder(slash == std::string::npos ? std::string() : rel.substr(0, slash)));
         if (dir < 0) {
             // Nothing of it is there, or nothing of it is reached without
             // following a link.
@@ -624,7 +630,8 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
             continue;
         }
         // Under its own names the installation kept the file it replaced
-        // (known by what it is) and put new data that is not in place yet.
+        // (known by what it is) and put new data that is not in place yet
+        // (files of this user, who wrote the journal).
         std::string kept;
         for (const char kind : {'n', 'k'}) {
             const std::string own = OwnPrefix + Journal.Token + "-" + kind + std::to_string(i);
@@ -633,7 +640,8 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
                 continue;
             if (file.Kept.Of(st))
                 kept = own;
-            else if (S_ISREG(st.stx_mode) && ::unlinkat(dir, own.c_str(), 0) != 0 && errno != ENOENT)
+            else if (S_ISREG(st.stx_mode) && st.stx_uid == ::geteuid() && ::unlinkat(dir, own.c_str(), 0) != 0 &&
+                     errno != ENOENT)
                 failed(Quoted(ExtractFilePath(file.To) + own) + " could not be removed", errno);
         }
         if (Journal.Done) {
@@ -673,7 +681,7 @@ TRouteCopy::TTakenBack TRouteCopy::TakeBack(const TJournal& Journal) const
         for (auto it = Journal.Folders.rbegin(); it != Journal.Folders.rend(); ++it) {
             const std::string rel = Below(*it);
             const std::size_t slash = rel.rfind('/');
-            const TFd dir(OpenBelow(FRoot, slash == std::string::npos ? std::string() : rel.substr(0, slash)));
+            const TFd dir(openFolder(slash == std::string::npos ? std::string() : rel.substr(0, slash)));
             if (!rel.empty() && dir >= 0)
                 ::unlinkat(dir, rel.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), AT_REMOVEDIR);
         }
@@ -876,7 +884,7 @@ bool TRouteCopy::RollBack()
 {
     bool ok = true;
     if (FJournal.Begun) {
-        const TTakenBack taken = TakeBack(FJournal);
+        const TTakenBack taken = TakeBack(FJournal, true);
         ok = taken.Failure.empty();
         // What failed is tried again by the next installation.
         if (taken.Failure.empty())

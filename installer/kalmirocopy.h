@@ -24,9 +24,11 @@
 // was killed or lost its power is taken back by the next installation into
 // the folder, before it changes anything itself. Taking back acts only on
 // what it can prove that installation made: its journal must be this
-// user's own file, not a copy; it reaches files without following links; it
-// removes or puts back only files under this installation's exact own names
-// or files that are still exactly as the installation left them. Whatever
+// user's own file, not a copy; it reaches files without following links
+// out of the BVE folder (a run taking back its own work reaches them as it
+// installed them); it removes or puts back only files under this
+// installation's exact own names or files that are still exactly as the
+// installation left them. Whatever
 // else stands there now (a file the player made or changed since, a link)
 // is left as it is and named in the report.
 #include "platform/filelock.h"
@@ -152,8 +154,10 @@ private:
     bool ReadJournal(int Dir, const std::string& Name, const std::string& Path, TJournal& Journal,
                      std::string& Why) const;
     // Takes back (or, once Done, finishes) the installation Journal notes
-    // down.
-    TTakenBack TakeBack(const TJournal& Journal) const;
+    // down. The journal of an earlier run leads to no file behind a link out
+    // of the BVE folder; this run's own reaches its files AsInstalled, the
+    // way it installed them.
+    TTakenBack TakeBack(const TJournal& Journal, bool AsInstalled) const;
     // One text for the player on what was taken back and left.
     static std::string Report(const TJournal& Journal, const TTakenBack& Done);
     static std::string LeftText(const TTakenBack& Done);

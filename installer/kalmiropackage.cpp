@@ -1,5 +1,6 @@
 #include "installer/kalmiropackage.h"
 
+#include "platform/filelock.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -373,14 +374,11 @@ void RemoveStaleUnpackFolders()
         if (it->path().filename().string().rfind("kalmiro-", 0) != 0 || !IsPrivateUnpackFolder(folder))
             continue;
         // Nobody holds it: it is removed while this run holds it alone.
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        TFileLock alone;
+        if (alone.Lock(folder) == TFileLock::TResult::Locked) {
             std::error_code removeError;
             fs::remove_all(folder, removeError);
         }
-        ::close(fd);
     }
 }
 

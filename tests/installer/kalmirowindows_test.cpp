@@ -29,6 +29,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace packtest;
 
@@ -353,6 +354,28 @@ TEST_F(KalmiroWindows, AFileThatCannotBeWrittenTakesBackWhatWasChanged)
     EXPECT_EQ(ReadFile(Bve + "/railway/object/s/b.b3d"), "object b");
 }
 
+// A failed installation takes back what it changed behind a link out of the
+// BVE folder (a route folder on another disk) the way it reached it there.
+TEST_F(KalmiroWindows, FailedInstallationTakesBackBehindALink)
+{
+    const std::string outside = Dir / "elsewhere/";
+    WriteFile(outside + "a.b3d", "player's a");
+    fs::create_directories(Bve + "/railway/route/r.csv"); // a folder where the last file goes
+    fs::create_directory_symlink(outside, Bve + "/railway/object");
+    WriteFile(Source + "files.dat", "\\railway\\object\\a.b3d\r\n\\railway\\object\\n\\b.b3d\r\n"
+                                    "\\railway\\route\\r.csv\r\n");
+    WriteFile(Source + "railway/object/a.b3d", "new a");
+    WriteFile(Source + "railway/object/n/b.b3d", "new b");
+    WriteFile(Source + "railway/route/r.csv", "route");
+    TKalmiro_Install install;
+    RunInstall(install);
+    const std::string end = "Is a directory\r\nThe route was not installed.";
+    EXPECT_EQ(LastMessage().substr(LastMessage().size() - std::min(LastMessage().size(), end.size())), end)
+        << LastMessage();
+    EXPECT_EQ(ReadFile(outside + "a.b3d"), "player's a");
+    EXPECT_EQ(Entries(outside), 1);
+}
+
 // A full disk is named as such, with the file, and the file the copy would
 // have replaced stays as it was.
 TEST_F(KalmiroWindows, FullDiskIsNamed)
@@ -659,6 +682,33 @@ TEST_F(KalmiroWindows, OwnNamesNeverBlockInstallations)
     EXPECT_EQ(InstallOne("\\railway\\object\\r\\a.b3d\r\n", "railway/object/r/a.b3d", "a"),
               "Route installed sucessfully");
     EXPECT_EQ(ReadFile(Bve + "/railway/object/r/.kalmiro-abcdefghij-k0.part"), "stray");
+}
+
+// A file another user put under a name of a killed installation's own (the
+// BVE folder shared) is none of the installation's: it stays.
+TEST_F(KalmiroWindows, AnotherUsersFileUnderAnOwnNameStays)
+{
+    const std::string r = Bve + "/railway/object/r/";
+    WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n\\railway\\object\\r\\b.b3d\r\n");
+    WriteFile(Source + "railway/object/r/a.b3d", "a");
+    WriteFile(Source + "railway/object/r/b.b3d", "b");
+    {
+        TRouteCopy killed(Source, Bve);
+        killed.Prepare();
+        killed.Install(0);
+    }
+    std::string planted;
+    for (const auto& entry : fs::directory_iterator(Bve))
+        if (const std::string name = entry.path().filename().string(); name.rfind(".kalmiro-", 0) == 0)
+            planted = r + name.substr(0, 19) + "-n1"; // ".kalmiro-<token>"
+    WriteFile(planted, "another user's");
+    if (::chown(planted.c_str(), ::geteuid() + 1, ::getegid()) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\s.b3d\r\n", "railway/object/s/s.b3d", "s"),
+              "An earlier installation into this folder had been stopped on its way and was taken back (0 files put "
+              "back, 1 removed).\r\nRoute installed sucessfully");
+    EXPECT_FALSE(Exists(r + "a.b3d"));
+    EXPECT_EQ(ReadFile(planted), "another user's");
 }
 
 // A BVE folder the player may not write, with a railway folder they may:

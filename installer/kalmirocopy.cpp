@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -442,6 +443,9 @@ void TRouteCopy::WriteJournal()
             break;
         FJournalFd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (FJournalFd >= 0) {
+            // Held until the installation ends, however it ends, so that no
+            // other run takes this one's journal for an interrupted one.
+            ::flock(FJournalFd, LOCK_EX | LOCK_NB);
             FJournalPath = FTarget + "/" + (place.empty() ? "" : place + "/") + name;
             break;
         }
@@ -541,15 +545,21 @@ bool TRouteCopy::ReadJournal(int Dir, const std::string& Name, const std::string
     // Made by this user and changed by nobody else.
     if (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
         return false;
+    const TFd fd(::openat(Dir, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        Fail("Cannot read", Path, errno);
+    // Its installation holds it locked while it runs (one into a folder
+    // around or inside this one): it is that installation's to finish.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        Why.clear();
+        return false;
+    }
     // Made, and stopped before anything was written into it: never acted on.
     if (st.st_size == 0 && !JournalToken(Name).empty()) {
         Why.clear();
         return true;
     }
-    const TFd fd(::openat(Dir, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     std::string text;
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        Fail("Cannot read", Path, errno);
     text.resize(std::size_t(st.st_size));
     std::size_t got = 0;
     for (ssize_t n = 1; n > 0 && got < text.size(); got += std::size_t(std::max<ssize_t>(n, 0)))
@@ -864,17 +874,29 @@ void TRouteCopy::Release()
     FLock.Unlock();
 }
 
+void TRouteCopy::RemoveJournal()
+{
+    ::unlink(FJournalPath.c_str());
+    const TFd dir(::open(ExcludeTrailingPathDelimiter(ExtractFilePath(FJournalPath)).c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir >= 0)
+        ::fsync(dir);
+}
+
 void TRouteCopy::Commit()
 {
     if (FJournal.Begun) {
         // From here on the installation counts as done, even when it is
         // stopped while it cleans up. Where that cannot be noted down, the
-        // files kept aside still go: the new ones are all in place.
-        if (WriteAllData(FJournalFd, "Done\r\n", FDoneAt))
-            ::fdatasync(FJournalFd);
+        // journal goes first: a stop while the kept files go must not make
+        // the next run take the new files back without the old ones.
+        const bool noted = WriteAllData(FJournalFd, "Done\r\n", FDoneAt) && ::fdatasync(FJournalFd) == 0;
+        if (!noted)
+            RemoveJournal();
         for (const std::string& kept : FKept)
             ::unlink(kept.c_str());
-        ::unlink(FJournalPath.c_str());
+        if (noted)
+            RemoveJournal();
         FJournal.Begun = false;
     }
     Release();

@@ -163,6 +163,9 @@ private:
     static std::string LeftText(const TTakenBack& Done);
     // Closes the journal and frees the folder.
     void Release();
+    // Removes this installation's journal, the removal made to last through
+    // a power cut.
+    void RemoveJournal();
 
     struct TEntry {
         std::string Name;

@@ -737,3 +737,32 @@ TEST_F(KalmiroWindows, BveFolderThatCannotBeWrittenWithARailwayFolderThatCan)
     EXPECT_EQ(ReadFile(Bve + "/Railway/object/s/b.b3d"), "b");
     EXPECT_EQ(Entries(Bve + "/Railway"), 1);
 }
+
+// An installation into a BVE folder's "railway" folder, running while
+// another goes into the BVE folder itself: the other one leaves the running
+// one's journal alone.
+TEST_F(KalmiroWindows, RunningInstallationsJournalIsLeftToIt)
+{
+    const std::string outer = Bve;
+    Bve = outer + "/railway";
+    WriteFile(Source + "files.dat", "\\railway\\object\\r\\a.b3d\r\n");
+    WriteFile(Source + "railway/object/r/a.b3d", "object");
+    TRouteCopy running(Source, Bve);
+    running.Prepare();
+    running.Install(0);
+    const auto journals = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(Bve))
+            n += e.path().filename().string().rfind(".kalmiro-", 0) == 0;
+        return n;
+    };
+    ASSERT_EQ(journals(), 1);
+    Bve = outer;
+    EXPECT_EQ(InstallOne("\\railway\\object\\s\\b.b3d\r\n", "railway/object/s/b.b3d", "b"),
+              "Route installed sucessfully");
+    Bve = outer + "/railway";
+    EXPECT_EQ(journals(), 1);
+    running.Commit();
+    EXPECT_EQ(journals(), 0);
+    EXPECT_EQ(ReadFile(Bve + "/railway/object/r/a.b3d"), "object");
+}

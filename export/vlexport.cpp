@@ -502,11 +502,29 @@ void TVLExport_Mod::SplitConnections()
 {
     // Curved tracks are bent along their neighbours as the plan shows them,
     // before any neighbour is cut: a curved neighbour's first piece would
-    // give another direction than its whole track.
+    // give another direction than its whole track. The tracks at each point
+    // are listed once, in list order as Subdivide finds them, rather than
+    // looked for among all tracks at each end of each curved one.
     FCurveCuts.clear();
+    const auto needsCut = [](const TVLConnection* c) { return c->Id != 0 && c->Length() > 5; };
+    TConnections curved;
     for (TVLConnection* c : *Connections)
-        if (c->Id != 0 && c->Length() > 5 && c->IsCurved())
-            Connections->Subdivide(c, PieceCount(c), FCurveCuts[c]);
+        if (needsCut(c) && c->IsCurved())
+            curved.push_back(c);
+    if (!curved.empty()) {
+        const TPieceAdjacency at = AdjacencyOf(TConnections(Connections->begin(), Connections->end()));
+        std::vector<TVLConnection*> neighbours;
+        const auto follows = [&](const TVLConnection* c, TVLPoint* end, const TVLPoint* other) {
+            neighbours.clear();
+            for (TVLConnection* n : at.at(end))
+                if (n != c)
+                    neighbours.push_back(n);
+            return TVLConnectionlist::ChooseNeighbourEnd(neighbours, end, other);
+        };
+        for (TVLConnection* c : curved)
+            TVLConnectionlist::SubdivideBetween(c, PieceCount(c), follows(c, c->StartPoint, c->EndPoint),
+                                                follows(c, c->EndPoint, c->StartPoint), FCurveCuts[c]);
+    }
     int pass = 0;
     int from = 0;
     for (;;) {
@@ -514,7 +532,7 @@ void TVLExport_Mod::SplitConnections()
         int count = Connections->Count();
         for (int i = from; i < count; ++i) {
             TVLConnection* c = Connections->GetConnection(i);
-            if (c->Id != 0 && c->Length() > 5) {
+            if (needsCut(c)) {
                 found = c;
                 // Pieces before it never qualify again: splitting only appends.
                 from = i;

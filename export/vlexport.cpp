@@ -557,10 +557,9 @@ void TVLExport_Mod::SplitConnection(TVLConnection* c)
     TProjectEnds ends = FProjectEnds[c];
     FProjectEnds.erase(c);
 
-    std::vector<std::unique_ptr<TVLPoint>> cuts;
+    std::vector<TWorldPoint> cuts;
     if (auto planned = FCurveCuts.find(c); planned != FCurveCuts.end()) {
-        for (const TWorldPoint& p : planned->second)
-            cuts.push_back(std::make_unique<TVLPoint>(p));
+        cuts = std::move(planned->second);
         FCurveCuts.erase(planned);
     } else {
         Connections->Subdivide(c, PieceCount(c), cuts);
@@ -570,10 +569,10 @@ void TVLExport_Mod::SplitConnection(TVLConnection* c)
     TVLPoint* previous = c->StartPoint;
     int cutCount = static_cast<int>(cuts.size());
     for (int i = 0; i < cutCount; ++i) {
-        TVLPoint* point = cuts[i].get();
+        Points.push_back(std::make_unique<TVLPoint>(cuts[static_cast<std::size_t>(i)]));
+        TVLPoint* point = Points.back().get();
         auto piece = std::make_unique<TVLConnection>(previous, point);
         piece->AssignProperties(*c, 0);
-        Points.push_back(std::move(cuts[i]));
         previous = point;
         piece->Id = i == cutCount - 1 ? stationId : 0;
         piece->WaveFile = i == 0 ? sound : std::string();

@@ -378,9 +378,7 @@ void TPlanIndex::BuildGeometry(const TVLProject& project)
     };
     auto sameCurve = [](const TTrack& a, const TTrack& b) {
         return a.Connection == b.Connection && a.Start == b.Start && a.End == b.End && a.A == b.A && a.B == b.B &&
-               a.NearStart.Far == b.NearStart.Far && a.NearEnd.Far == b.NearEnd.Far &&
-               a.NearStart.Curved == b.NearStart.Curved && a.NearEnd.Curved == b.NearEnd.Curved &&
-               a.NearStartAt == b.NearStartAt &&
+               a.NearStart == b.NearStart && a.NearEnd == b.NearEnd && a.NearStartAt == b.NearStartAt &&
                a.NearEndAt == b.NearEndAt;
     };
 

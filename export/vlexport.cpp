@@ -502,11 +502,29 @@ void TVLExport_Mod::SplitConnections()
 {
     // Curved tracks are bent along their neighbours as the plan shows them,
     // before any neighbour is cut: a curved neighbour's first piece would
-    // give another direction than its whole track.
+    // give another direction than its whole track. The tracks at each point
+    // are listed once, in list order as Subdivide finds them, rather than
+    // looked for among all tracks at each end of each curved one.
     FCurveCuts.clear();
+    const auto needsCut = [](const TVLConnection* c) { return c->Id != 0 && c->Length() > 5; };
+    TConnections curved;
     for (TVLConnection* c : *Connections)
-        if (c->Id != 0 && c->Length() > 5 && c->IsCurved())
-            Connections->Subdivide(c, PieceCount(c), FCurveCuts[c]);
+        if (needsCut(c) && c->IsCurved())
+            curved.push_back(c);
+    if (!curved.empty()) {
+        const TPieceAdjacency at = AdjacencyOf(TConnections(Connections->begin(), Connections->end()));
+        std::vector<TVLConnection*> neighbours;
+        const auto follows = [&](const TVLConnection* c, TVLPoint* end, const TVLPoint* other) {
+            neighbours.clear();
+            for (TVLConnection* n : at.at(end))
+                if (n != c)
+                    neighbours.push_back(n);
+            return TVLConnectionlist::ChooseNeighbourEnd(neighbours, end, other);
+        };
+        for (TVLConnection* c : curved)
+            TVLConnectionlist::SubdivideBetween(c, PieceCount(c), follows(c, c->StartPoint, c->EndPoint),
+                                                follows(c, c->EndPoint, c->StartPoint), FCurveCuts[c]);
+    }
     int pass = 0;
     int from = 0;
     for (;;) {
@@ -514,7 +532,7 @@ void TVLExport_Mod::SplitConnections()
         int count = Connections->Count();
         for (int i = from; i < count; ++i) {
             TVLConnection* c = Connections->GetConnection(i);
-            if (c->Id != 0 && c->Length() > 5) {
+            if (needsCut(c)) {
                 found = c;
                 // Pieces before it never qualify again: splitting only appends.
                 from = i;
@@ -539,10 +557,9 @@ void TVLExport_Mod::SplitConnection(TVLConnection* c)
     TProjectEnds ends = FProjectEnds[c];
     FProjectEnds.erase(c);
 
-    std::vector<std::unique_ptr<TVLPoint>> cuts;
+    std::vector<TWorldPoint> cuts;
     if (auto planned = FCurveCuts.find(c); planned != FCurveCuts.end()) {
-        for (const TWorldPoint& p : planned->second)
-            cuts.push_back(std::make_unique<TVLPoint>(p));
+        cuts = std::move(planned->second);
         FCurveCuts.erase(planned);
     } else {
         Connections->Subdivide(c, PieceCount(c), cuts);
@@ -552,10 +569,10 @@ void TVLExport_Mod::SplitConnection(TVLConnection* c)
     TVLPoint* previous = c->StartPoint;
     int cutCount = static_cast<int>(cuts.size());
     for (int i = 0; i < cutCount; ++i) {
-        TVLPoint* point = cuts[i].get();
+        Points.push_back(std::make_unique<TVLPoint>(cuts[static_cast<std::size_t>(i)]));
+        TVLPoint* point = Points.back().get();
         auto piece = std::make_unique<TVLConnection>(previous, point);
         piece->AssignProperties(*c, 0);
-        Points.push_back(std::move(cuts[i]));
         previous = point;
         piece->Id = i == cutCount - 1 ? stationId : 0;
         piece->WaveFile = i == 0 ? sound : std::string();

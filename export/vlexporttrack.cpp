@@ -14,11 +14,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <numeric>
 
 using namespace TrackCommands;
 
 namespace {
+
+constexpr double DegreesPerRadian = 180 / std::numbers::pi;
+// The radius of a 25 m block that turns by one degree: a block of radius R
+// turns by this over R degrees.
+constexpr double BlockRadiusOfOneDegree = 25 * DegreesPerRadian;
+// A 25 m block that turns by less than this many degrees (a radius beyond
+// 28 km, gentler than any railway lays) is laid straight.
+constexpr double StraightTurn = 0.05;
+// What the blocks owe of the plan's turn is laid in a block the plan does not
+// turn only from this many degrees on; less waits for a block that turns.
+constexpr double RestLaidAlone = 0.25;
 
 double BearingOf(const TVLConnection* c)
 {
@@ -30,7 +42,7 @@ double BearingOf(const TVLConnection* c)
 double ExactBearingOf(const TVLConnection* c)
 {
     const TWorldPoint a = c->StartPosition(), b = c->EndPosition();
-    return std::atan2(b.Y - a.Y, b.X - a.X) * 57.295779513082320877;
+    return std::atan2(b.Y - a.Y, b.X - a.X) * DegreesPerRadian;
 }
 
 // The turn between two bearings, brought into -180..180 so that a route
@@ -81,18 +93,17 @@ constexpr double ProbeMargin = 1;
 
 int TVLExport_Mod::RadiusOfTurn(double degrees)
 {
-    // Below a twentieth of a degree (a radius beyond 28 km, gentler than
-    // any railway lays) is straight; the main track carries it on.
-    if (std::fabs(degrees) < 0.05)
+    // Straight below StraightTurn; the main track carries the turn on.
+    if (std::fabs(degrees) < StraightTurn)
         return 0;
-    return Round(1432.3944878270580219 / degrees);
+    return Round(BlockRadiusOfOneDegree / degrees);
 }
 
 double TVLExport_Mod::TurnOfRadius(int radius)
 {
     if (radius == 0)
         return 0;
-    return 1432.3944878270580219 / radius;
+    return BlockRadiusOfOneDegree / radius;
 }
 
 int TVLExport_Mod::SmoothRadius(int radius, bool exact) const
@@ -211,7 +222,8 @@ void TVLExport_Mod::WriteMainTrack(int a, std::unordered_set<TVLConnection*>& ex
             // A rest of less than a quarter of a degree waits for a block the
             // plan turns, rather than bend a straight block (as often as not
             // the other way).
-            int radius = std::fabs(planTurn) < 0.05 && std::fabs(turn) < 0.25 ? 0 : RadiusOfTurn(turn);
+            int radius =
+                std::fabs(planTurn) < StraightTurn && std::fabs(turn) < RestLaidAlone ? 0 : RadiusOfTurn(turn);
             if (Smoothing)
                 radius = SmoothRadius(radius, fixedNext);
             switch (first->TrackKind) {

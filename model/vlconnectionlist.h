@@ -44,6 +44,7 @@ public:
     struct TCurveNeighbour {
         const TVLPoint* Far = nullptr;
         bool Curved = false;
+        bool operator==(const TCurveNeighbour&) const = default;
     };
 
     // The two steps of Subdivide for a caller that knows the neighbours.

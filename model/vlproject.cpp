@@ -68,8 +68,8 @@ public:
     bool Empty() const { return FFirst.empty(); }
     std::string Value(std::string_view name) const
     {
-        auto it = FFirst.find(AnsiUpperCase(name));
-        return it == FFirst.end() ? std::string() : ValueOfLine(FLines[it->second]);
+        const std::size_t line = Line(name);
+        return line == std::string::npos ? std::string() : ValueOfLine(FLines[line]);
     }
     // The index of the line that gives the value; npos when none does.
     std::size_t Line(std::string_view name) const
@@ -376,24 +376,20 @@ bool TVLProject::LoadFromLines(const TStrings& lines)
             ++DroppedLines;
         }
     }
-    // An object's place is read as strictly as a point's.
-    std::unordered_map<std::string, std::size_t> objectLines;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].compare(0, 10, "freeobject") == 0)
-            objectLines.emplace(lines[i].substr(0, lines[i].find('=')), i);
+    // An object's place is read as strictly as a point's, on the line the
+    // object is read from.
     for (int i = 1;; ++i) {
         const std::string key = "freeobject" + std::to_string(i);
         std::string value = keys.Value(key);
         if (value.empty())
             break;
-        auto line = objectLines.find(key);
-        if (line != objectLines.end() &&
-            (unreadable(line->second, value, 3, "scenery object position") ||
-             unreadable(line->second, value, 4, "scenery object position") ||
-             unreadable(line->second, value, 6, "scenery object height")))
+        const std::size_t line = keys.Line(key);
+        if (unreadable(line, value, 3, "scenery object position") ||
+            unreadable(line, value, 4, "scenery object position") ||
+            unreadable(line, value, 6, "scenery object height"))
             return false;
         FreeObjects.Add(TVLObject::CreateFromLine(value));
-        use(keys.Line(key));
+        use(line);
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (!used[i] && IsRecordName(NameOfLine(lines[i])) && !ValueOfLine(lines[i]).empty())

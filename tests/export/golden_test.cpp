@@ -141,6 +141,7 @@ TEST(GoldenExport, DamagedProjectSaysWhereItIsDamagedAndKeepsAnEarlierRoute)
         {replaced("conn1=1,", "conn1=12345678901234567890,"), "line 10 holds a track id that cannot be read"},
         {replaced("conn1=1,", "conn1=-5,"), "line 10 holds a track id that cannot be read"},
         {data + "freeobject1=\"misc\",\"kuh1.b3d\",150.0,nan.0,0,0\r\n", "line 17 holds a scenery object position"},
+        {data + "FreeObject1=\"misc\",\"kuh1.b3d\",150.0,nan.0,0,0\r\n", "line 17 holds a scenery object position"},
         {data + "freeobject1=\"misc\",\"kuh1.b3d\",150.0,10.0,0,1e999\r\n", "line 17 holds a scenery object height"}};
     fs::path file = fs::temp_directory_path() / ("vl_golden_damaged_" + std::to_string(::getpid()) + ".vlp");
     for (const auto& [text, said] : damages) {
